@@ -1,0 +1,51 @@
+#pragma once
+// Text helpers shared by the whole client.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit {
+
+// One argument of format(): absent strings write "(null)".
+struct FormatArg {
+    enum class Kind { String, Absent, Signed, Unsigned, Real } kind = Kind::Absent;
+    std::string s; std::int64_t i = 0; std::uint64_t u = 0; double d = 0;
+    FormatArg(const std::string& v) : kind(Kind::String), s(v) {}
+    FormatArg(const char* v) : kind(v ? Kind::String : Kind::Absent), s(v ? v : "") {}
+    FormatArg(std::string_view v) : kind(Kind::String), s(v) {}
+    FormatArg(const std::optional<std::string>& v) : kind(v ? Kind::String : Kind::Absent), s(v.value_or("")) {}
+    FormatArg(int v) : kind(Kind::Signed), i(v) {}
+    FormatArg(long v) : kind(Kind::Signed), i(v) {}
+    FormatArg(long long v) : kind(Kind::Signed), i(v) {}
+    FormatArg(unsigned v) : kind(Kind::Unsigned), u(v) {}
+    FormatArg(unsigned long v) : kind(Kind::Unsigned), u(v) {}
+    FormatArg(unsigned long long v) : kind(Kind::Unsigned), u(v) {}
+    FormatArg(double v) : kind(Kind::Real), d(v) {}
+    FormatArg(bool v) : kind(Kind::Signed), i(v ? 1 : 0) {}
+};
+
+// "%@" (string, "(null)" when absent), "%d", "%i", "%ld", "%u", "%lu", "%f", "%.Nf", "%%".
+std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args);
+template <class... A>
+std::string format(std::string_view fmt, const A&... a) { return formatArgs(fmt, {FormatArg(a)...}); }
+
+// Percent escaping of UTF-8 bytes: unreserved characters (A-Z a-z 0-9 - . _ ~) stay,
+// every other byte becomes %XX (upper-case hex).
+std::string percentEscape(std::string_view text);
+// Every %XX replaced ("+" kept); absent on a malformed escape or invalid UTF-8.
+std::optional<std::string> percentUnescape(std::string_view text);
+
+// Leading decimal integer: white space skipped, optional sign, digits up to the
+// first other character, clamped to 32 bits; no digits give 0.
+std::int32_t leadingInteger(std::string_view text);
+
+bool isValidUtf8(std::string_view text);
+
+// A random UUID in upper-case 8-4-4-4-12 form.
+std::string makeUUID();
+
+std::string base64Encode(std::string_view bytes);
+
+}  // namespace kit

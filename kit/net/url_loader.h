@@ -1,0 +1,32 @@
+#pragma once
+// Loading over libcurl, with the shared cookie store and URL cache.
+#include <functional>
+#include "kit/net/url_request.h"
+
+namespace kit::URLLoader {
+// Blocks the calling thread (any thread).
+URLResult sendSynchronous(const URLRequest& request);
+// Runs on a worker; the completion runs on the main queue.
+void sendAsynchronous(const URLRequest& request, std::function<void(const URLResult&)> completion);
+}  // namespace kit::URLLoader
+
+namespace kit {
+
+struct Cookie { std::string domain, path, name, value; bool secure = false; double expires = 0; };
+
+class CookieStore {
+public:
+    static CookieStore& shared();
+    std::vector<Cookie> cookies() const;
+    void deleteCookie(const Cookie& cookie);
+    void clear();
+};
+
+class URLCache {
+public:
+    static URLCache& shared();
+    void removeAllCachedResponses();
+    std::size_t entryCount() const;
+};
+
+}  // namespace kit
