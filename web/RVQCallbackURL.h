@@ -1,0 +1,24 @@
+#pragma once
+// A bridge request taken apart: the command (the address's host) and its
+// parameters (the query split at "&" and "="). Nothing is decoded here; each
+// command decides which of its values it percent-decodes.
+#include <map>
+#include <optional>
+#include <string>
+
+class RVQCallbackURL {
+public:
+    explicit RVQCallbackURL(const std::optional<std::string>& url);
+
+    const std::optional<std::string>& methodName() const { return methodName_; }
+    const std::map<std::string, std::string>& methodParams() const { return methodParams_; }
+    std::optional<std::string> getParamNamed(const std::string& name) const;
+
+    // The host part of an absolute address (userinfo and port left out); absent
+    // when the address has no "//" authority or its host is empty.
+    static std::optional<std::string> hostOf(const std::string& url);
+
+private:
+    std::optional<std::string> methodName_;
+    std::map<std::string, std::string> methodParams_;
+};
