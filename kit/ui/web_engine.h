@@ -1,0 +1,77 @@
+#pragma once
+// The engine behind a WebView. Two of them exist: WebKitGTK for the running
+// client and a scripted one for tests. The view talks to its engine through
+// WebEngine, and the engine reports back through WebEngineClient.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include "kit/net/url_request.h"
+
+namespace kit {
+
+enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+// Error codes of failed loads that the engines report besides the URL errors
+// of kit/net/url_request.h (URLErrorCode).
+namespace WebErrorCode {
+constexpr int UnsupportedURL = -1002;
+constexpr int FileDoesNotExist = -1100;
+constexpr int CannotShowMIMEType = 100;
+constexpr int CannotShowURL = 101;
+constexpr int FrameLoadInterrupted = 102;
+constexpr int PluginWillHandleLoad = 204;
+}  // namespace WebErrorCode
+
+// What an engine tells its view. Every callback comes on the main thread.
+class WebEngineClient {
+public:
+    virtual ~WebEngineClient() = default;
+    // Before every navigation of the main frame; false refuses it quietly
+    // (no failure follows).
+    virtual bool engineShouldStartLoad(const URLRequest& request, NavigationType type) = 0;
+    virtual void engineDidStartLoad() = 0;
+    virtual void engineDidFinishLoad() = 0;
+    virtual void engineDidFailLoad(int code, const std::string& message) = 0;
+};
+
+class WebEngine {
+public:
+    virtual ~WebEngine() = default;
+
+    // The view that hears this engine's reports; null detaches it.
+    void setClient(WebEngineClient* client) { client_ = client; }
+    WebEngineClient* client() const { return client_; }
+
+    // Loads the owner starts. A request goes through the client's decision with
+    // type Other (reload: Reload); text is the owner's own and is not asked about.
+    virtual void loadRequest(const URLRequest& request) = 0;
+    virtual void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) = 0;
+    virtual void reload() = 0;
+    virtual void stopLoading() = 0;
+
+    // Runs the script in the page and answers its value as text (undefined and
+    // null answer ""); absent when the script threw or the engine could not run it.
+    // Waits for the engine while the main loop keeps turning.
+    virtual std::optional<std::string> evaluateJavaScript(const std::string& script) = 0;
+
+    // The address of the page shown (or being loaded); absent before any load.
+    virtual std::optional<std::string> url() const = 0;
+    virtual bool isLoading() const = 0;
+    virtual bool canGoBack() const = 0;
+    virtual void goBack() = 0;
+
+    virtual std::string userAgent() const = 0;
+    virtual void setUserAgent(const std::string& agent) = 0;
+
+private:
+    WebEngineClient* client_ = nullptr;
+};
+
+// Makes the engine of every new web view. The application installs WebKit;
+// without a factory, views get the scripted engine (tests, headless runs).
+using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
+void setWebEngineFactory(WebEngineFactory factory);
+std::unique_ptr<WebEngine> makeWebEngine();
+
+}  // namespace kit

@@ -1,0 +1,84 @@
+#pragma once
+// A view that shows a web page through its engine (kit/ui/web_engine.h): loads,
+// reloads, script calls, and a delegate that decides on every load.
+#include <memory>
+#include <optional>
+#include <string>
+#include "kit/ui/view.h"
+#include "kit/ui/web_engine.h"
+
+namespace kit {
+
+class ScrollView;
+class WebView;
+
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // Asked before every navigation, the owner's own requests included; false refuses it.
+    virtual bool shouldStartLoadWithRequest(WebView&, const URLRequest&, NavigationType) { return true; }
+    virtual void webViewDidStartLoad(WebView&) {}
+    virtual void webViewDidFinishLoad(WebView&) {}
+    // `code`: a URLErrorCode or WebErrorCode (cancelled -999, no connection -1009, ...).
+    virtual void didFailLoadWithError(WebView&, int /*code*/) {}
+};
+
+class WebView : public View, private WebEngineClient {
+public:
+    // Without an engine the installed factory makes one. The registered
+    // "UserAgent" default, when there is one, becomes the engine's agent.
+    // (Made only here: the scroll view needs the finished shared view.)
+    static std::shared_ptr<WebView> make(const Rect& frame = {}, std::unique_ptr<WebEngine> engine = nullptr);
+    ~WebView() override;
+
+    std::weak_ptr<WebViewDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // The view's one scroll view, a direct subview covering it.
+    std::shared_ptr<ScrollView> scrollView() const { return scrollView_; }
+
+    void loadRequest(const URLRequest& request);
+    // Shows the text with `baseURL` as the address relative references resolve
+    // against. It is the owner's own text, so the delegate is not asked.
+    void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL);
+    void reload();
+    void stopLoading();
+    bool isLoading() const;
+    bool canGoBack() const;
+    void goBack();
+
+    // The script's value as text; a script that fails answers "".
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+
+    // The last request the owner loaded (absent before any), and the address shown now.
+    const std::optional<URLRequest>& request() const { return request_; }
+    std::optional<std::string> currentURL() const;
+
+    std::string userAgent() const;
+    // The engine's own agent, before any registered "UserAgent" default.
+    static std::string defaultUserAgent();
+
+    WebEngine& engine() { return *engine_; }
+    const WebEngine& engine() const { return *engine_; }
+
+private:
+    struct Key {};
+public:
+    WebView(Key, const Rect& frame, std::unique_ptr<WebEngine> engine);
+
+protected:
+    void boundsSizeDidChange(Size oldSize) override;
+
+private:
+    bool engineShouldStartLoad(const URLRequest& request, NavigationType type) override;
+    void engineDidStartLoad() override;
+    void engineDidFinishLoad() override;
+    void engineDidFailLoad(int code, const std::string& message) override;
+
+    std::unique_ptr<WebEngine> engine_;
+    std::shared_ptr<ScrollView> scrollView_;
+    std::weak_ptr<WebViewDelegate> delegate_;
+    std::optional<URLRequest> request_;
+};
+
+}  // namespace kit
