@@ -1,8 +1,10 @@
 #pragma once
 // Diagnostics: plain lines on standard error; tests can capture them.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include "kit/foundation/text.h"
 
 namespace kit {

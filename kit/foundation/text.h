@@ -47,5 +47,7 @@ bool isValidUtf8(std::string_view text);
 std::string makeUUID();
 
 std::string base64Encode(std::string_view bytes);
+// Absent when the text is not valid base64.
+std::optional<std::string> base64Decode(std::string_view text);
 
 }  // namespace kit
