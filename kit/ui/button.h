@@ -1,0 +1,65 @@
+#pragma once
+// A custom-type button: per state a title, title colour, image and background
+// image; one title font. States fall back to normal when a value is not set.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include "kit/graphics/font.h"
+#include "kit/graphics/image.h"
+#include "kit/ui/control.h"
+
+namespace kit {
+
+class Button : public Control {
+public:
+    Button();
+    explicit Button(const Rect& frame);
+
+    void setTitle(const std::optional<std::string>& title, unsigned state = ControlStateNormal);
+    std::optional<std::string> titleForState(unsigned state) const;
+    void setTitleColor(const std::optional<Color>& color, unsigned state = ControlStateNormal);
+    std::optional<Color> titleColorForState(unsigned state) const;
+    void setImage(const ImagePtr& image, unsigned state = ControlStateNormal);
+    ImagePtr imageForState(unsigned state) const;
+    void setBackgroundImage(const ImagePtr& image, unsigned state = ControlStateNormal);
+    ImagePtr backgroundImageForState(unsigned state) const;
+
+    // What the current state shows.
+    std::optional<std::string> currentTitle() const { return titleForState(state()); }
+    std::optional<Color> currentTitleColor() const { return titleColorForState(state()); }
+    ImagePtr currentImage() const { return imageForState(state()); }
+    ImagePtr currentBackgroundImage() const { return backgroundImageForState(state()); }
+
+    Font titleFont() const { return titleFont_; }
+    void setTitleFont(const Font& font);
+    std::optional<Color> titleShadowColor() const { return titleShadowColor_; }
+    void setTitleShadowColor(const std::optional<Color>& color);
+    EdgeInsets contentEdgeInsets() const { return contentEdgeInsets_; }
+    void setContentEdgeInsets(const EdgeInsets& insets);
+    // Draws the image and background darker while highlighted (when no highlighted image is set).
+    bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
+    void setAdjustsImageWhenHighlighted(bool adjusts) { adjustsImageWhenHighlighted_ = adjusts; }
+
+    // Where the current image and title are drawn, in bounds coordinates.
+    Rect imageRect() const;
+    Rect titleRect() const;
+
+    Size sizeThatFits(Size size) const override;
+    void drawRect(cairo_t* cr, const Rect& rect) override;
+
+private:
+    template <class T> static T lookup(const std::map<unsigned, T>& table, unsigned state);
+    Size titleSize() const;
+
+    std::map<unsigned, std::optional<std::string>> titles_;
+    std::map<unsigned, std::optional<Color>> titleColors_;
+    std::map<unsigned, ImagePtr> images_;
+    std::map<unsigned, ImagePtr> backgroundImages_;
+    Font titleFont_ = Font::systemFont(15);
+    std::optional<Color> titleShadowColor_;
+    EdgeInsets contentEdgeInsets_;
+    bool adjustsImageWhenHighlighted_ = true;
+};
+
+}  // namespace kit

@@ -1,0 +1,54 @@
+#pragma once
+// A window: the root of a view tree, holding its root view controller and routing
+// touches to the views under them.
+#include <memory>
+#include <vector>
+#include "kit/ui/view.h"
+
+namespace kit {
+
+class ViewController;
+
+class Window : public View {
+public:
+    Window();
+    explicit Window(const Rect& frame);
+    ~Window() override;
+
+    std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+    // Replaces the root's view with the new root's view, sized to the application frame.
+    void setRootViewController(const std::shared_ptr<ViewController>& controller);
+
+    // Registers the window with the application, makes it key and shows it.
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+
+    // The controller at the top of the modal chain (the root when nothing is presented).
+    std::shared_ptr<ViewController> topPresentedController() const;
+
+    // Touch input (from the presenter, or from tests). One finger at a time;
+    // points are in window coordinates.
+    void beginTouch(Point point);
+    void moveTouch(Point point);
+    void endTouch(Point point);
+    void cancelTouch();
+    bool isTracking() const { return static_cast<bool>(touchView_) || static_cast<bool>(gestureOwner_); }
+
+    // Tests: a tap (began and ended at one point), and a drag through the points
+    // (began at the first, moved through the middle ones, ended at the last).
+    void sendTouch(Point point);
+    void sendTouches(const std::vector<Point>& points);
+
+private:
+    void deliver(TouchPhase phase, Point point);
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const std::shared_ptr<View>& view) const;
+    void maybeHandToScrollView(Point point);
+
+    std::shared_ptr<ViewController> rootViewController_;
+    Touch touch_;
+    std::shared_ptr<View> touchView_;
+    std::vector<std::shared_ptr<GestureRecognizer>> touchRecognizers_;
+    std::shared_ptr<GestureRecognizer> gestureOwner_;
+};
+
+}  // namespace kit
