@@ -1,0 +1,120 @@
+// Decoding and encoding through GdkPixbuf; pixels move between GdkPixbuf's
+// straight RGBA and Cairo's premultiplied ARGB.
+#include "kit/graphics/codecs.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include "kit/graphics/surface_pixels.h"
+
+namespace kit {
+namespace {
+
+template <class T>
+struct GObjectRef {
+    T* p = nullptr;
+    ~GObjectRef() { if (p) g_object_unref(p); }
+};
+
+ImagePtr imageFromPixbuf(GdkPixbuf* pixbuf) {
+    int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(surface);
+    int dstStride = cairo_image_surface_get_stride(surface);
+    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        const guchar* s = src + y * srcStride;
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+        for (int x = 0; x < width; ++x, s += channels) {
+            std::uint32_t a = alpha ? s[3] : 255;
+            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            d[x] = (a << 24) | (pre(s[0]) << 16) | (pre(s[1]) << 8) | pre(s[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    ImagePtr image = Image::fromSurface(surface);
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+// The picture as shown, in straight RGB(A).
+GdkPixbuf* pixbufFromImage(const Image& image, bool withAlpha) {
+    int width = image.pixelWidth(), height = image.pixelHeight();
+    if (width < 1 || height < 1) return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, withAlpha, 8, width, height);
+    if (!pixbuf) return nullptr;
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    int stride = gdk_pixbuf_get_rowstride(pixbuf), channels = gdk_pixbuf_get_n_channels(pixbuf);
+    auto byte = [](float v) { return static_cast<guchar>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+    for (int y = 0; y < height; ++y) {
+        guchar* d = pixels + y * stride;
+        for (int x = 0; x < width; ++x, d += channels) {
+            Color c = image.pixel(x, y);
+            d[0] = byte(c.red);
+            d[1] = byte(c.green);
+            d[2] = byte(c.blue);
+            if (withAlpha) d[3] = byte(c.alpha);
+        }
+    }
+    return pixbuf;
+}
+
+std::optional<std::string> save(GdkPixbuf* pixbuf, const char* type, const char* key, const char* value) {
+    if (!pixbuf) return std::nullopt;
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gboolean ok = key ? gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, key, value, nullptr)
+                      : gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr);
+    g_object_unref(pixbuf);
+    if (!ok) return std::nullopt;
+    std::string bytes(buffer, size);
+    g_free(buffer);
+    return bytes;
+}
+
+}  // namespace
+
+ImagePtr Image::fromData(std::string_view bytes) {
+    if (bytes.empty()) return nullptr;
+    GObjectRef<GdkPixbufLoader> loader{gdk_pixbuf_loader_new()};
+    bool ok = gdk_pixbuf_loader_write(loader.p, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader.p, nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.p) : nullptr;
+    if (!pixbuf) return nullptr;
+    // Photos carry their rotation in EXIF; show them upright.
+    GObjectRef<GdkPixbuf> upright{gdk_pixbuf_apply_embedded_orientation(pixbuf)};
+    return upright.p ? imageFromPixbuf(upright.p) : nullptr;
+}
+
+ImagePtr Image::fromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fromData(bytes);
+}
+
+std::optional<std::string> encodePNG(const Image& image) {
+    return save(pixbufFromImage(image, true), "png", nullptr, nullptr);
+}
+
+std::optional<std::string> encodeJPEG(const Image& image, float quality) {
+    if (std::isnan(quality)) quality = 1;
+    int percent = static_cast<int>(std::lround(std::clamp(quality, 0.f, 1.f) * 100));
+    std::string value = std::to_string(percent);
+    // JPEG has no alpha: transparent pixels come out black.
+    return save(pixbufFromImage(image, false), "jpeg", "quality", value.c_str());
+}
+
+}  // namespace kit

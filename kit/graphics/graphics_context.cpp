@@ -1,0 +1,145 @@
+#include "kit/graphics/graphics_context.h"
+
+#include <cairo.h>
+#include <algorithm>
+
+namespace kit {
+namespace {
+
+// A pattern that shows the part `from` (in points of the picture as shown)
+// stretched over `to` (user space).
+cairo_pattern_t* imagePattern(const Image& image, Rect from, Rect to, cairo_extend_t extend) {
+    double s = image.scale();
+    double a = s * from.width() / to.width();
+    double b = s * (from.x() - to.x() * double(from.width()) / to.width());
+    double d = s * from.height() / to.height();
+    double f = s * (from.y() - to.y() * double(from.height()) / to.height());
+    bool mirrored = image.orientation() == ImageOrientation::UpMirrored;
+    cairo_matrix_t m;
+    if (mirrored)
+        cairo_matrix_init(&m, -a, 0, 0, d, image.pixelWidth() - b, f);
+    else
+        cairo_matrix_init(&m, a, 0, 0, d, b, f);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.surface());
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_extend(pattern, extend);
+    return pattern;
+}
+
+void paintPart(cairo_t* cr, const Image& image, Rect from, Rect to, float alpha) {
+    if (to.width() <= 0 || to.height() <= 0 || from.width() <= 0 || from.height() <= 0) return;
+    cairo_pattern_t* pattern = imagePattern(image, from, to, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_rectangle(cr, to.x(), to.y(), to.width(), to.height());
+    cairo_save(cr);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_new_path(cr);
+    cairo_pattern_destroy(pattern);
+}
+
+// Source and destination cuts along one axis: caps kept, middle stretched.
+// Caps larger than the destination shrink in proportion.
+struct Cuts { float from[4], to[4]; };
+
+Cuts cuts(float sourceLength, float capStart, float capEnd, float start, float length) {
+    capStart = std::max(capStart, 0.f);
+    capEnd = std::max(capEnd, 0.f);
+    if (capStart + capEnd >= sourceLength) capStart = capEnd = 0;   // no middle to stretch
+    float k = capStart + capEnd > length ? length / (capStart + capEnd) : 1;
+    return {{0, capStart, sourceLength - capEnd, sourceLength},
+            {start, start + capStart * k, start + length - capEnd * k, start + length}};
+}
+
+}  // namespace
+
+GraphicsContext::GraphicsContext(cairo_t* cr) : cr_(cr) {}
+
+void GraphicsContext::save() {
+    cairo_save(cr_);
+    states_.push_back(states_.back());
+}
+
+void GraphicsContext::restore() {
+    if (states_.size() < 2) return;
+    cairo_restore(cr_);
+    states_.pop_back();
+}
+
+void GraphicsContext::translate(float dx, float dy) { cairo_translate(cr_, dx, dy); }
+void GraphicsContext::scaleBy(float sx, float sy) { cairo_scale(cr_, sx, sy); }
+
+void GraphicsContext::clipToRect(Rect rect) {
+    cairo_rectangle(cr_, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr_);
+}
+
+void GraphicsContext::clipToMask(Rect rect, const Image& mask) {
+    Mask m{mask.withScale(mask.scale(), mask.orientation()), rect, {}};
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr_, &matrix);
+    double values[6] = {matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0};
+    std::copy(values, values + 6, m.matrix);
+    states_.back().push_back(std::move(m));
+    // Nothing shows outside the mask's rect either.
+    clipToRect(rect);
+}
+
+void GraphicsContext::draw(const std::function<void(cairo_t*)>& paint) {
+    const auto& masks = states_.back();
+    if (masks.empty()) {
+        paint(cr_);
+        return;
+    }
+    // Draw into a group, then let each mask's alpha through in turn.
+    cairo_push_group(cr_);
+    paint(cr_);
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+        cairo_pop_group_to_source(cr_);
+        if (i + 1 < masks.size()) cairo_push_group(cr_);
+        const Mask& m = masks[i];
+        cairo_save(cr_);
+        cairo_matrix_t matrix{m.matrix[0], m.matrix[1], m.matrix[2], m.matrix[3], m.matrix[4], m.matrix[5]};
+        cairo_set_matrix(cr_, &matrix);
+        if (m.rect.width() > 0 && m.rect.height() > 0) {
+            cairo_pattern_t* pattern = imagePattern(*m.image, Rect({0, 0}, m.image->size()), m.rect, CAIRO_EXTEND_NONE);
+            cairo_mask(cr_, pattern);
+            cairo_pattern_destroy(pattern);
+        }
+        cairo_restore(cr_);
+    }
+}
+
+void GraphicsContext::fillRect(Rect rect, Color color) {
+    draw([&](cairo_t* cr) {
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_fill(cr);
+    });
+}
+
+void GraphicsContext::drawImage(const Image& image, Rect rect, float alpha) {
+    if (rect.isEmpty() || image.pixelWidth() < 1 || image.pixelHeight() < 1) return;
+    Size size = image.size();
+    draw([&](cairo_t* cr) {
+        if (!image.isResizable()) {
+            paintPart(cr, image, Rect({0, 0}, size), rect, alpha);
+            return;
+        }
+        EdgeInsets caps = image.capInsets();
+        Cuts h = cuts(size.width, caps.left, caps.right, rect.x(), rect.width());
+        Cuts v = cuts(size.height, caps.top, caps.bottom, rect.y(), rect.height());
+        // Hard edges between the nine parts, so no seam shows where they meet.
+        cairo_save(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                paintPart(cr, image,
+                          Rect(h.from[col], v.from[row], h.from[col + 1] - h.from[col], v.from[row + 1] - v.from[row]),
+                          Rect(h.to[col], v.to[row], h.to[col + 1] - h.to[col], v.to[row + 1] - v.to[row]), alpha);
+        cairo_restore(cr);
+    });
+}
+
+}  // namespace kit

@@ -1,0 +1,54 @@
+// Finding resource images by name.
+#include <filesystem>
+#include <vector>
+#include "kit/foundation/paths.h"
+#include "kit/graphics/image.h"
+
+namespace kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// File names to try for a name, best first.
+std::vector<std::string> candidates(std::string_view name) {
+    std::vector<std::string> files{std::string(name)};
+    std::string stem(name);
+    std::vector<std::string> extensions{".png", ".jpg"};
+    for (const char* ext : {".png", ".jpg", ".jpeg"}) {
+        if (endsWith(name, ext)) {
+            stem = name.substr(0, name.size() - std::string_view(ext).size());
+            extensions = {ext};
+            files.clear();
+        }
+    }
+    for (const auto& ext : extensions)
+        for (const char* variant : {"", "@2x", "~iphone", "@2x~iphone"}) files.push_back(stem + variant + ext);
+    return files;
+}
+
+}  // namespace
+
+ImagePtr Image::named(std::string_view name) {
+    // Names are resource names, never paths out of the resources.
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
+        return nullptr;
+    fs::path base = Paths::resourcesDir();
+    for (const auto& file : candidates(name)) {
+        for (const fs::path& dir : {base, base / "images"}) {
+            std::error_code ec;
+            fs::path path = dir / file;
+            if (!fs::is_regular_file(path, ec)) continue;
+            ImagePtr image = fromFile(path.string());
+            if (!image) continue;
+            if (file.find("@2x") != std::string::npos) return image->withScale(2, ImageOrientation::Up);
+            return image;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace kit
