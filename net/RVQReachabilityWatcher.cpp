@@ -6,15 +6,16 @@
 using kit::NetworkStatus;
 
 std::shared_ptr<RVQReachabilityWatcher> RVQReachabilityWatcher::sharedWatcher() {
-    static std::shared_ptr<RVQReachabilityWatcher> shared;
-    if (!shared) {
-        shared = std::make_shared<RVQReachabilityWatcher>();
+    // Never destroyed: it outlives the notification centre at exit.
+    static auto* shared = [] {
+        auto watcher = std::make_shared<RVQReachabilityWatcher>();
         // Listening starts only at activation, after the first tab has asked to load;
         // without this a connected machine would show the offline page at start.
-        shared->takeInternetStatus(
+        watcher->takeInternetStatus(
             kit::Reachability::forInternetConnection()->currentReachabilityStatus());
-    }
-    return shared;
+        return new std::shared_ptr<RVQReachabilityWatcher>(std::move(watcher));
+    }();
+    return *shared;
 }
 
 RVQReachabilityWatcher::~RVQReachabilityWatcher() { stopListening(); }

@@ -85,10 +85,11 @@ TEST_F(WatcherTest, ReportSetsFlagsAndLogsByTheTable) {
         kit::LogCapture log;
         change(c.available, c.metered);
 
-        ASSERT_GE(log.lines().size(), 2u) << "no report";
-        std::vector<std::string> last(log.lines().end() - 2, log.lines().end());
+        auto lines = log.lines();
+        ASSERT_GE(lines.size(), 2u) << "no report";
+        std::vector<std::string> last(lines.end() - 2, lines.end());
         EXPECT_EQ(last, c.lines);
-        EXPECT_EQ(log.lines().size(), 2u * (pagePosts.count - postsBefore)) << "two lines per report";
+        EXPECT_EQ(lines.size(), 2u * (pagePosts.count - postsBefore)) << "two lines per report";
         EXPECT_EQ(watcher.internetActive(), c.internetActive);
         EXPECT_EQ(watcher.netstatus(), c.netstatus);
         EXPECT_EQ(watcher.hostActive(), c.hostActive);
@@ -99,17 +100,18 @@ TEST_F(WatcherTest, ProbeHostReportAlsoRereadsTheInternet) {
     change(true, false);
     watcher.startListening();
     net->answerProbes();
+    ASSERT_EQ(pagePosts.count, 1) << "the first probe answer is a report";
     // Stale flags: only a report that re-reads the internet monitor corrects them.
     watcher.setInternetActive(false);
     watcher.setNetstatus("0");
 
     net->setHostReachable(kProbe, false);
     net->announceChange();                 // the internet monitor sees no change
-    EXPECT_EQ(pagePosts.count, 0);
+    EXPECT_EQ(pagePosts.count, 1);
     kit::LogCapture log;
     net->answerProbes();                   // the host monitor reports
 
-    EXPECT_EQ(pagePosts.count, 1);
+    EXPECT_EQ(pagePosts.count, 2);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"The internet is working via WIFI.",
                                                      "A gateway to the host server is down."}));
     EXPECT_TRUE(watcher.internetActive());
@@ -120,11 +122,13 @@ TEST_F(WatcherTest, ProbeHostReportAlsoRereadsTheInternet) {
 TEST_F(WatcherTest, EachStartListeningAddsOneHandlingPerReport) {
     net->setHostReachable(kProbe, false);  // keeps the host monitor quiet
     watcher.startListening();
-    auto firstInternet = watcher.internetReachable();
-    auto firstHost = watcher.hostReachable();
+    const kit::Reachability* firstInternet = watcher.internetReachable().get();
+    const kit::Reachability* firstHost = watcher.hostReachable().get();
     watcher.startListening();
-    EXPECT_NE(watcher.internetReachable(), firstInternet) << "monitors are replaced";
-    EXPECT_NE(watcher.hostReachable(), firstHost);
+    // The replaced monitors are released and so stop; had they gone on, each report
+    // below would come twice over.
+    EXPECT_NE(watcher.internetReachable().get(), firstInternet);
+    EXPECT_NE(watcher.hostReachable().get(), firstHost);
 
     kit::LogCapture log;
     change(true, false);
