@@ -2,40 +2,45 @@
 
 #include <cairo.h>
 #include <algorithm>
+#include <cmath>
 
 namespace kit {
 namespace {
 
 // A pattern that shows the part `from` (in points of the picture as shown)
-// stretched over `to` (user space).
+// stretched over `to` (user space). The part is cut out of the pixels first,
+// so filtering never blends in its neighbours.
 cairo_pattern_t* imagePattern(const Image& image, Rect from, Rect to, cairo_extend_t extend) {
     double s = image.scale();
-    double a = s * from.width() / to.width();
-    double b = s * (from.x() - to.x() * double(from.width()) / to.width());
-    double d = s * from.height() / to.height();
-    double f = s * (from.y() - to.y() * double(from.height()) / to.height());
+    double x = std::round(from.x() * s), y = std::round(from.y() * s);
+    double w = std::round((from.x() + from.width()) * s) - x, h = std::round((from.y() + from.height()) * s) - y;
     bool mirrored = image.orientation() == ImageOrientation::UpMirrored;
+    if (mirrored) x = image.pixelWidth() - x - w;
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(image.surface(), x, y, w, h);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
+    cairo_surface_destroy(part);
+    double a = w / to.width(), d = h / to.height();
     cairo_matrix_t m;
     if (mirrored)
-        cairo_matrix_init(&m, -a, 0, 0, d, image.pixelWidth() - b, f);
+        cairo_matrix_init(&m, -a, 0, 0, d, w + a * to.x(), -d * to.y());
     else
-        cairo_matrix_init(&m, a, 0, 0, d, b, f);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.surface());
+        cairo_matrix_init(&m, a, 0, 0, d, -a * to.x(), -d * to.y());
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_extend(pattern, extend);
     return pattern;
 }
 
 void paintPart(cairo_t* cr, const Image& image, Rect from, Rect to, float alpha) {
-    if (to.width() <= 0 || to.height() <= 0 || from.width() <= 0 || from.height() <= 0) return;
+    if (to.width() <= 0 || to.height() <= 0 || std::round(from.width() * image.scale()) < 1 ||
+        std::round(from.height() * image.scale()) < 1)
+        return;
     cairo_pattern_t* pattern = imagePattern(image, from, to, CAIRO_EXTEND_PAD);
+    cairo_save(cr);
     cairo_set_source(cr, pattern);
     cairo_rectangle(cr, to.x(), to.y(), to.width(), to.height());
-    cairo_save(cr);
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
-    cairo_new_path(cr);
     cairo_pattern_destroy(pattern);
 }
 

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include "kit/foundation/paths.h"
+#include "kit/graphics/codecs.h"
+#include "pixels.h"
+
+namespace kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A resources folder of small PNGs whose width tells which file was found.
+class NamedImages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = Paths::resourcesDir();
+        dir_ = fs::temp_directory_path() / ("kelva-graphics-" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "images");
+        Paths::setResourcesDir(dir_.string());
+    }
+    void TearDown() override {
+        Paths::setResourcesDir(previous_);
+        fs::remove_all(dir_);
+    }
+    void put(const std::string& relative, int width) {
+        auto png = encodePNG(*paintedImage(width, 2, [](int, int) { return Color::rgb(1, 0, 0); }));
+        std::ofstream(dir_ / relative, std::ios::binary) << *png;
+    }
+    std::string previous_;
+    fs::path dir_;
+};
+
+TEST_F(NamedImages, FindsVariantsWithTheirScale) {
+    put("images/plain.png", 3);
+    put("images/home.png", 30);
+    put("images/home@2x.png", 60);
+    put("images/unlogon@2x.png", 120);
+    put("ImageBubbleMask~iphone.png", 40);
+    put("images/retina@2x~iphone.png", 8);
+    put("arrow.png", 24);
+    put("images/arrow.png", 99);   // resources/ itself comes first
+    std::ofstream(dir_ / "images" / "photo.jpg", std::ios::binary) << *encodeJPEG(*paintedImage(5, 5, [](int, int) {
+        return Color::rgb(0, 0, 1);
+    }), 0.9f);
+
+    struct Case { const char* name; int pixelWidth; float scale; } cases[] = {
+        {"plain", 3, 1},
+        {"plain.png", 3, 1},
+        {"home.png", 30, 1},
+        {"home", 30, 1},
+        {"unlogon@2x", 120, 2},
+        {"unlogon.png", 120, 2},           // only the @2x file exists
+        {"ImageBubbleMask~iphone", 40, 1},
+        {"ImageBubbleMask", 40, 1},
+        {"retina", 8, 2},
+        {"arrow", 24, 1},
+        {"photo", 5, 1},
+        {"photo.jpg", 5, 1},
+    };
+    for (auto c : cases) {
+        auto image = Image::named(c.name);
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->pixelWidth(), c.pixelWidth) << c.name;
+        EXPECT_EQ(image->scale(), c.scale) << c.name;
+    }
+    EXPECT_EQ(Image::named("home@2x")->size(), (Size{30, 1}));
+}
+
+TEST_F(NamedImages, MissingBrokenAndOutsideNamesGiveNothing) {
+    std::ofstream(dir_ / "images" / "broken.png") << "not a picture";
+    put("../outside.png", 4);
+    for (const char* name : {"missing", "", "broken", "broken.png", "../outside", "images/../../outside.png"})
+        EXPECT_EQ(Image::named(name), nullptr) << name;
+    fs::remove(dir_.parent_path() / "outside.png");
+}
+
+TEST(Codecs, PngRoundTripKeepsEveryPixel) {
+    auto original = paintedImage(7, 5, [](int x, int y) {
+        return Color::rgb(x / 6.f, y / 4.f, 0.5f, x == 0 ? 0.f : 1.f);
+    });
+    auto png = encodePNG(*original);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->substr(1, 3), "PNG");
+    auto decoded = Image::fromData(*png);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->pixelWidth(), 7);
+    ASSERT_EQ(decoded->pixelHeight(), 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_TRUE(near(decoded->pixel(x, y), original->pixel(x, y), 0.01f)) << x << "," << y;
+}
+
+TEST(Codecs, PngOfAMirroredImageIsMirrored) {
+    auto halves = paintedImage(2, 1, [](int x, int) { return x == 0 ? Color::rgb(1, 0, 0) : Color::rgb(0, 0, 1); });
+    auto decoded = Image::fromData(*encodePNG(*halves->withScale(1, ImageOrientation::UpMirrored)));
+    EXPECT_TRUE(near(decoded->pixel(0, 0), Color::rgb(0, 0, 1)));
+}
+
+TEST(Codecs, JpegRoundTripAndQuality) {
+    const Color left = Color::rgb(0.1f, 0.3f, 0.8f), right = Color::rgb(0.9f, 0.2f, 0.1f);
+    auto halves = paintedImage(64, 32, [&](int x, int) { return x < 32 ? left : right; });
+    auto jpeg = encodeJPEG(*halves, 0.9f);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(jpeg->substr(0, 2), "\xFF\xD8");
+    auto decoded = Image::fromData(*jpeg);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->pixelWidth(), 64);
+    EXPECT_EQ(decoded->pixelHeight(), 32);
+    EXPECT_TRUE(near(decoded->pixel(8, 16), left, 0.05f)) << decoded->pixel(8, 16);
+    EXPECT_TRUE(near(decoded->pixel(56, 16), right, 0.05f)) << decoded->pixel(56, 16);
+
+    auto noisy = paintedImage(64, 64, [](int x, int y) { return Color::white((x * 7 + y * 13) % 5 / 4.f); });
+    auto best = encodeJPEG(*noisy, 1), worst = encodeJPEG(*noisy, 0), clamped = encodeJPEG(*noisy, 7);
+    ASSERT_TRUE(best && worst && clamped);
+    EXPECT_LT(worst->size(), best->size());
+    EXPECT_EQ(*clamped, *best);
+}
+
+TEST(Codecs, BytesThatAreNoImageGiveNothing) {
+    EXPECT_EQ(Image::fromData(""), nullptr);
+    EXPECT_EQ(Image::fromData("<html>not found</html>"), nullptr);
+    auto png = *encodePNG(*paintedImage(4, 4, [](int, int) { return Color::white(1); }));
+    EXPECT_EQ(Image::fromData(png.substr(0, png.size() / 2)), nullptr);
+    EXPECT_EQ(Image::fromFile("/nonexistent/picture.png"), nullptr);
+}
+
+}  // namespace
+}  // namespace kit
