@@ -16,6 +16,8 @@ enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, For
 // of kit/net/url_request.h (URLErrorCode).
 namespace WebErrorCode {
 constexpr int UnsupportedURL = -1002;
+constexpr int TooManyRedirects = -1007;
+constexpr int SecureConnectionFailed = -1200;
 constexpr int FileDoesNotExist = -1100;
 constexpr int CannotShowMIMEType = 100;
 constexpr int CannotShowURL = 101;

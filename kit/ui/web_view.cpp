@@ -1,0 +1,124 @@
+#include "kit/ui/web_view.h"
+
+#include "kit/foundation/user_defaults.h"
+#include "kit/ui/scroll_view.h"
+#include "kit/web/scripted_web_engine.h"
+
+namespace kit {
+
+namespace {
+WebEngineFactory& installedFactory() {
+    static WebEngineFactory factory;
+    return factory;
+}
+}  // namespace
+
+void setWebEngineFactory(WebEngineFactory factory) {
+    installedFactory() = std::move(factory);
+}
+
+std::unique_ptr<WebEngine> makeWebEngine() {
+    if (installedFactory())
+        return installedFactory()();
+    return std::make_unique<ScriptedWebEngine>();
+}
+
+std::shared_ptr<WebView> WebView::make(const Rect& frame, std::unique_ptr<WebEngine> engine) {
+    auto view = std::make_shared<WebView>(Key{}, frame, std::move(engine));
+    view->scrollView_ = std::make_shared<ScrollView>(view->bounds());
+    view->scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    view->addSubview(view->scrollView_);
+    return view;
+}
+
+WebView::WebView(Key, const Rect& frame, std::unique_ptr<WebEngine> engine)
+    : View(frame), engine_(engine ? std::move(engine) : makeWebEngine()) {
+    engine_->setClient(this);
+    if (auto agent = UserDefaults::standard().stringForKey("UserAgent"))
+        engine_->setUserAgent(*agent);
+}
+
+WebView::~WebView() {
+    engine_->setClient(nullptr);
+}
+
+std::string WebView::defaultUserAgent() {
+    return makeWebEngine()->userAgent();
+}
+
+void WebView::boundsSizeDidChange(Size oldSize) {
+    View::boundsSizeDidChange(oldSize);
+    if (scrollView_)
+        scrollView_->setFrame({{0, 0}, bounds().size});
+}
+
+void WebView::loadRequest(const URLRequest& request) {
+    request_ = request;
+    engine_->loadRequest(request);
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
+    engine_->loadHTMLString(html, baseURL);
+}
+
+void WebView::reload() {
+    engine_->reload();
+}
+
+void WebView::stopLoading() {
+    engine_->stopLoading();
+}
+
+bool WebView::isLoading() const {
+    return engine_->isLoading();
+}
+
+bool WebView::canGoBack() const {
+    return engine_->canGoBack();
+}
+
+void WebView::goBack() {
+    engine_->goBack();
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    return engine_->evaluateJavaScript(script).value_or("");
+}
+
+std::optional<std::string> WebView::currentURL() const {
+    return engine_->url();
+}
+
+std::string WebView::userAgent() const {
+    return engine_->userAgent();
+}
+
+// The delegate may let go of this view from inside a callback; `keep` holds it
+// until the engine's call has returned.
+
+bool WebView::engineShouldStartLoad(const URLRequest& request, NavigationType type) {
+    auto keep = weak_from_this().lock();
+    if (auto delegate = delegate_.lock())
+        return delegate->shouldStartLoadWithRequest(*this, request, type);
+    return true;
+}
+
+void WebView::engineDidStartLoad() {
+    auto keep = weak_from_this().lock();
+    if (auto delegate = delegate_.lock())
+        delegate->webViewDidStartLoad(*this);
+}
+
+void WebView::engineDidFinishLoad() {
+    auto keep = weak_from_this().lock();
+    if (auto delegate = delegate_.lock())
+        delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::engineDidFailLoad(int code, const std::string&) {
+    auto keep = weak_from_this().lock();
+    if (auto delegate = delegate_.lock())
+        delegate->didFailLoadWithError(*this, code);
+}
+
+}  // namespace kit

@@ -1,0 +1,228 @@
+// The WebKitGTK engine against pages served on the loopback interface.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "kit/foundation/run_loop.h"
+#include "kit/ui/web_view.h"
+#include "kit/web/webkit_web_engine.h"
+
+namespace kit {
+namespace {
+
+constexpr double waitSeconds = 20;
+
+const char* page = R"(<!doctype html><html><head><title>Page</title></head><body>
+<a id="callback" href="kelvacallback://settitle?title=%E4%BD%A0">bridge</a>
+<a id="other" href="/other">other</a>
+<a id="blank" href="/other" target="_blank">new window</a>
+</body></html>)";
+
+struct Recorder : WebViewDelegate {
+    struct Decision {
+        std::string url;
+        NavigationType type;
+    };
+    std::vector<Decision> decisions;
+    int started = 0, finished = 0;
+    std::vector<int> failures;
+
+    bool shouldStartLoadWithRequest(WebView&, const URLRequest& request, NavigationType type) override {
+        decisions.push_back({request.url, type});
+        return request.url.rfind("kelvacallback:", 0) != 0;
+    }
+    void webViewDidStartLoad(WebView&) override { ++started; }
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void didFailLoadWithError(WebView&, int code) override { failures.push_back(code); }
+
+    bool decidedOn(const std::string& prefix) const {
+        for (const auto& d : decisions)
+            if (d.url.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+class WebKitEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // A private data and cache directory for this run.
+        static std::string home = [] {
+            char dir[] = "/tmp/kelva-webkit-XXXXXX";
+            return std::string(mkdtemp(dir));
+        }();
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        setenv("XDG_CACHE_HOME", home.c_str(), 1);
+        // WebKit's sandbox cannot start as root (containers, CI).
+        if (geteuid() == 0)
+            setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        // Xvfb has no GPU.
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+        gtk_init();
+        WebKitWebEngine::install();
+
+        server = new httplib::Server;
+        server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+        server->Get("/other", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<title>Other</title>", "text/html");
+        });
+        server->Get("/res/relative.js", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("window.relative = 'loaded';", "application/javascript");
+        });
+        port = server->bind_to_any_port("127.0.0.1");
+        serverThread = new std::thread([] { server->listen_after_bind(); });
+    }
+    static void TearDownTestSuite() {
+        server->stop();
+        serverThread->join();
+        delete serverThread;
+        delete server;
+        setWebEngineFactory({});
+    }
+
+    void SetUp() override {
+        view = WebView::make({0, 0, 320, 460});
+        view->setDelegate(recorder);
+        window = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window), 320, 460);
+        gtk_window_set_child(GTK_WINDOW(window), WebKitWebEngine::from(view->engine())->widget());
+        gtk_window_present(GTK_WINDOW(window));
+    }
+    void TearDown() override {
+        gtk_window_set_child(GTK_WINDOW(window), nullptr);
+        gtk_window_destroy(GTK_WINDOW(window));
+        view.reset();
+    }
+
+    static std::string address(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    void loadPage() {
+        URLRequest request;
+        request.url = address("/");
+        view->loadRequest(request);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
+    }
+
+    static inline httplib::Server* server = nullptr;
+    static inline std::thread* serverThread = nullptr;
+    static inline int port = 0;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<WebView> view;
+    GtkWidget* window = nullptr;
+};
+
+TEST_F(WebKitEngineTest, OwnerLoadsReachTheDecisionAsOtherAndReload) {
+    loadPage();
+    view->reload();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 2; }, waitSeconds));
+
+    ASSERT_EQ(recorder->decisions.size(), 2u);
+    EXPECT_EQ(recorder->decisions[0].url, address("/"));
+    EXPECT_EQ(recorder->decisions[0].type, NavigationType::Other);
+    EXPECT_EQ(recorder->decisions[1].type, NavigationType::Reload);
+    EXPECT_EQ(recorder->started, 2);
+    EXPECT_TRUE(recorder->failures.empty());
+}
+
+// The page bridge: a callback address, whether the page's script goes there or
+// the user clicks a link to it, must reach the decision and then vanish quietly.
+TEST_F(WebKitEngineTest, CallbackNavigationIsDecidedAndRefusedWithoutFailure) {
+    struct Case {
+        const char* name;
+        const char* script;
+        NavigationType expected;
+    };
+    const Case cases[] = {
+        {"script", "location.href = 'kelvacallback://openurl?url=%2Fx'", NavigationType::Other},
+        {"clicked link", "document.getElementById('callback').click()", NavigationType::LinkClicked},
+    };
+    loadPage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->decisions.clear();
+        view->stringByEvaluatingJavaScriptFromString(c.script);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->decidedOn("kelvacallback:"); }, waitSeconds));
+        RunLoop::runFor(0.5);  // room for a failure that must not come
+        EXPECT_EQ(recorder->decisions.back().type, c.expected);
+        EXPECT_TRUE(recorder->failures.empty());
+        EXPECT_EQ(recorder->finished, 1);
+        EXPECT_EQ(view->currentURL(), address("/"));
+    }
+}
+
+TEST_F(WebKitEngineTest, NewWindowLinkOpensInTheSameViewAfterOneDecision) {
+    loadPage();
+    recorder->decisions.clear();
+    view->stringByEvaluatingJavaScriptFromString("document.getElementById('blank').click()");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 2; }, waitSeconds));
+    ASSERT_EQ(recorder->decisions.size(), 1u);
+    EXPECT_EQ(recorder->decisions[0].url, address("/other"));
+    EXPECT_EQ(view->currentURL(), address("/other"));
+}
+
+TEST_F(WebKitEngineTest, ScriptsAnswerText) {
+    loadPage();
+    struct Case {
+        const char* script;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"1 + 2", "3"},
+        {"document.title", "Page"},
+        {"javascript:document.title", "Page"},
+        {"undefined", ""},
+        {"null", ""},
+        {"throw new Error('no')", ""},
+        {"'\xe4\xbd\xa0\xe5\xa5\xbd'", "\xe4\xbd\xa0\xe5\xa5\xbd"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(c.script), c.expected) << c.script;
+    EXPECT_FALSE(view->engine().evaluateJavaScript("throw 1").has_value());
+}
+
+// Start-up builds its user agent from a view that has loaded nothing.
+TEST_F(WebKitEngineTest, FreshViewAnswersItsUserAgent) {
+    auto fresh = WebView::make();
+    std::string agent = fresh->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+    EXPECT_FALSE(agent.empty());
+    EXPECT_EQ(agent, WebView::defaultUserAgent());
+}
+
+TEST_F(WebKitEngineTest, SetUserAgentIsWhatThePageSees) {
+    view->engine().setUserAgent("kelva-test-agent;client-kelva;{mac:1}");
+    loadPage();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("navigator.userAgent"),
+              "kelva-test-agent;client-kelva;{mac:1}");
+}
+
+TEST_F(WebKitEngineTest, TextWithBaseAddressLoadsRelativeResources) {
+    view->loadHTMLString("<script src=\"relative.js\"></script>", address("/res/"));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
+    EXPECT_TRUE(recorder->decisions.empty());
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.relative"), "loaded");
+}
+
+TEST_F(WebKitEngineTest, RefusedConnectionFailsWithCannotConnect) {
+    int closedPort;
+    {
+        httplib::Server probe;
+        closedPort = probe.bind_to_any_port("127.0.0.1");
+    }
+    URLRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, waitSeconds));
+    RunLoop::runFor(0.3);
+    ASSERT_EQ(recorder->failures.size(), 1u);
+    EXPECT_TRUE(recorder->failures[0] == URLErrorCode::CannotConnectToHost ||
+                recorder->failures[0] == URLErrorCode::NotConnectedToInternet)
+        << recorder->failures[0];
+    EXPECT_EQ(recorder->finished, 0);
+}
+
+}  // namespace
+}  // namespace kit

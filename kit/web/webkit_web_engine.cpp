@@ -1,0 +1,284 @@
+#include "kit/web/webkit_web_engine.h"
+
+#include <utility>
+#include <webkit/webkit.h>
+#include "kit/foundation/log.h"
+#include "kit/web/webkit_error_codes.h"
+
+namespace kit {
+namespace {
+
+// A script that never answers (a hung or vanished page) must not hang the client.
+constexpr guint evaluationTimeoutSeconds = 10;
+
+// What a load the owner started means for the next navigation decision: WebKit
+// cannot tell it from the page's own navigations, so we remember it.
+enum class OwnerLoad { None, Request, Reload, Text, Approved };
+
+NavigationType navigationType(WebKitNavigationType type) {
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationType::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationType::FormResubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+    default: return NavigationType::Other;
+    }
+}
+
+URLRequest toRequest(WebKitURIRequest* request) {
+    URLRequest result;
+    result.url = webkit_uri_request_get_uri(request);
+    if (const char* method = webkit_uri_request_get_http_method(request))
+        result.method = method;
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+        SoupMessageHeadersIter iter;
+        soup_message_headers_iter_init(&iter, headers);
+        const char* name;
+        const char* value;
+        while (soup_message_headers_iter_next(&iter, &name, &value))
+            result.addValue(value, name);
+    }
+    return result;
+}
+
+struct Evaluation {
+    bool done = false;
+    std::optional<std::string> result;
+};
+
+void evaluated(GObject* object, GAsyncResult* asyncResult, gpointer data) {
+    auto* holder = static_cast<std::shared_ptr<Evaluation>*>(data);
+    Evaluation& evaluation = **holder;
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), asyncResult, &error);
+    if (value) {
+        if (jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
+            evaluation.result = std::string();
+        } else {
+            char* text = jsc_value_to_string(value);
+            evaluation.result = text ? text : "";
+            g_free(text);
+        }
+        g_object_unref(value);
+    } else {
+        log("web: script failed: %@", error ? error->message : "unknown error");
+    }
+    if (error)
+        g_error_free(error);
+    evaluation.done = true;
+    delete holder;
+}
+
+}  // namespace
+
+struct WebKitWebEngine::State {
+    WebKitWebView* view = nullptr;
+    // Cleared when the engine goes; handlers check it after calling the view,
+    // which may release the engine from inside its callback.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    OwnerLoad ownerLoad = OwnerLoad::None;
+    bool started = false;   // a load has started and not yet ended
+    bool failed = false;    // ... and it failed
+    bool refused = false;   // a navigation was refused since the last start
+};
+
+struct WebKitWebEngine::Signals {
+    static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer data) {
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            // No downloads here: what WebKit cannot show is not loaded.
+            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        State& state = *engine->state_;
+        bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        OwnerLoad owner = newWindow ? OwnerLoad::None : std::exchange(state.ownerLoad, OwnerLoad::None);
+        // The owner's own text, and a new-window load already decided on, go ahead unasked.
+        if (owner == OwnerLoad::Text || owner == OwnerLoad::Approved) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        NavigationType navigation = owner == OwnerLoad::Request  ? NavigationType::Other
+                                    : owner == OwnerLoad::Reload ? NavigationType::Reload
+                                    : webkit_navigation_action_is_redirect(action)
+                                        ? NavigationType::Other
+                                        : navigationType(webkit_navigation_action_get_navigation_type(action));
+        WebKitURIRequest* uriRequest = WEBKIT_URI_REQUEST(g_object_ref(webkit_navigation_action_get_request(action)));
+        URLRequest request = toRequest(uriRequest);
+
+        g_object_ref(view);
+        g_object_ref(decision);
+        auto alive = state.alive;
+        bool allowed = engine->client() ? engine->client()->engineShouldStartLoad(request, navigation) : true;
+        if (!*alive) {
+            webkit_policy_decision_ignore(decision);
+        } else if (!allowed) {
+            // Refused quietly: no failure follows (see loadFailed).
+            state.refused = true;
+            webkit_policy_decision_ignore(decision);
+        } else if (newWindow) {
+            // No second window: the page opens in this view.
+            webkit_policy_decision_ignore(decision);
+            state.ownerLoad = OwnerLoad::Approved;
+            webkit_web_view_load_request(view, uriRequest);
+        } else {
+            webkit_policy_decision_use(decision);
+        }
+        g_object_unref(decision);
+        g_object_unref(uriRequest);
+        g_object_unref(view);
+        return TRUE;
+    }
+
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        State& state = *engine->state_;
+        if (event == WEBKIT_LOAD_STARTED) {
+            state.started = true;
+            state.failed = false;
+            state.refused = false;
+            if (engine->client())
+                engine->client()->engineDidStartLoad();
+        } else if (event == WEBKIT_LOAD_FINISHED) {
+            // WebKit ends a failed load too; the view has heard of the failure already.
+            bool finished = state.started && !state.failed;
+            state.started = false;
+            if (finished && engine->client())
+                engine->client()->engineDidFinishLoad();
+        }
+    }
+
+    // Answers TRUE always, so WebKit shows no error page of its own.
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        State& state = *engine->state_;
+        state.failed = true;
+        bool interruptedByUs = error && error->domain == WEBKIT_POLICY_ERROR &&
+                               error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE &&
+                               state.refused;
+        if (interruptedByUs)
+            return TRUE;
+        int code = webErrorCode(error);
+        std::string message = error ? error->message : "";
+        log("web: load of %@ failed: %@ (%d)", uri ? uri : "", message, code);
+        if (engine->client())
+            engine->client()->engineDidFailLoad(code, message);
+        return TRUE;
+    }
+};
+
+WebKitWebEngine::WebKitWebEngine() : state_(std::make_unique<State>()) {
+    state_->view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    g_signal_connect(state_->view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
+    g_signal_connect(state_->view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
+    g_signal_connect(state_->view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+}
+
+WebKitWebEngine::~WebKitWebEngine() {
+    *state_->alive = false;
+    g_signal_handlers_disconnect_by_data(state_->view, this);
+    webkit_web_view_stop_loading(state_->view);
+    g_object_unref(state_->view);
+}
+
+void WebKitWebEngine::install() {
+    setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); });
+}
+
+GtkWidget* WebKitWebEngine::widget() const {
+    return GTK_WIDGET(state_->view);
+}
+
+void WebKitWebEngine::loadRequest(const URLRequest& request) {
+    // WebKit loads only GET requests here; the headers go along.
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+        for (const auto& [name, value] : request.headers)
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    state_->ownerLoad = OwnerLoad::Request;
+    webkit_web_view_load_request(state_->view, uriRequest);
+    g_object_unref(uriRequest);
+}
+
+void WebKitWebEngine::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
+    state_->ownerLoad = OwnerLoad::Text;
+    webkit_web_view_load_html(state_->view, html.c_str(), baseURL ? baseURL->c_str() : nullptr);
+}
+
+void WebKitWebEngine::reload() {
+    if (!webkit_web_view_get_uri(state_->view))
+        return;
+    state_->ownerLoad = OwnerLoad::Reload;
+    webkit_web_view_reload(state_->view);
+}
+
+void WebKitWebEngine::stopLoading() {
+    webkit_web_view_stop_loading(state_->view);
+}
+
+std::optional<std::string> WebKitWebEngine::evaluateJavaScript(const std::string& script) {
+    auto evaluation = std::make_shared<Evaluation>();
+    GCancellable* cancellable = g_cancellable_new();
+    webkit_web_view_evaluate_javascript(state_->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, cancellable, evaluated, new std::shared_ptr<Evaluation>(evaluation));
+    bool timedOut = false;
+    GSource* timeout = g_timeout_source_new_seconds(evaluationTimeoutSeconds);
+    g_source_set_callback(
+        timeout,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timedOut, nullptr);
+    g_source_attach(timeout, nullptr);
+    // Other events keep flowing meanwhile, so the page can answer.
+    while (!evaluation->done && !timedOut)
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    if (!evaluation->done) {
+        log("web: script gave no answer in %u s", evaluationTimeoutSeconds);
+        g_cancellable_cancel(cancellable);
+    }
+    g_object_unref(cancellable);
+    return evaluation->result;
+}
+
+std::optional<std::string> WebKitWebEngine::url() const {
+    const char* uri = webkit_web_view_get_uri(state_->view);
+    if (!uri)
+        return std::nullopt;
+    return std::string(uri);
+}
+
+bool WebKitWebEngine::isLoading() const {
+    return webkit_web_view_is_loading(state_->view);
+}
+
+bool WebKitWebEngine::canGoBack() const {
+    return webkit_web_view_can_go_back(state_->view);
+}
+
+void WebKitWebEngine::goBack() {
+    webkit_web_view_go_back(state_->view);
+}
+
+std::string WebKitWebEngine::userAgent() const {
+    const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view));
+    return agent ? agent : "";
+}
+
+void WebKitWebEngine::setUserAgent(const std::string& agent) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(state_->view), agent.c_str());
+}
+
+}  // namespace kit

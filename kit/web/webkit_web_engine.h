@@ -1,0 +1,46 @@
+#pragma once
+// The real engine: a WebKitGTK 6 web view. GTK must be initialised before one
+// is made. The presenter places widget() where the owning WebView sits.
+#include <memory>
+#include <optional>
+#include <string>
+#include "kit/ui/web_engine.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace kit {
+
+class WebKitWebEngine : public WebEngine {
+public:
+    WebKitWebEngine();
+    ~WebKitWebEngine() override;
+    WebKitWebEngine(const WebKitWebEngine&) = delete;
+    WebKitWebEngine& operator=(const WebKitWebEngine&) = delete;
+
+    static WebKitWebEngine* from(WebEngine& engine) { return dynamic_cast<WebKitWebEngine*>(&engine); }
+
+    // Makes every web view made from now on use WebKit.
+    static void install();
+
+    GtkWidget* widget() const;
+
+    void loadRequest(const URLRequest& request) override;
+    void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override;
+    void reload() override;
+    void stopLoading() override;
+    std::optional<std::string> evaluateJavaScript(const std::string& script) override;
+    std::optional<std::string> url() const override;
+    bool isLoading() const override;
+    bool canGoBack() const override;
+    void goBack() override;
+    std::string userAgent() const override;
+    void setUserAgent(const std::string& agent) override;
+
+    struct Signals;  // the GObject signal handlers
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kit
