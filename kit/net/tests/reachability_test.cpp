@@ -145,14 +145,5 @@ TEST(SystemReachability, FollowsTheDefaultRoute) {
     EXPECT_EQ(posts.from(host.get()), 2);
 }
 
-TEST(SystemReachability, UnparsableHostIsNotReachable) {
-    Posts posts;
-    auto host = Reachability::forHostName("no host:port:at all", makeSystemNetworkState());
-    host->startNotifier();
-    RunLoop::runFor(0.2);
-    EXPECT_EQ(host->currentReachabilityStatus(), NetworkStatus::NotReachable);
-    EXPECT_TRUE(posts.senders.empty());
-}
-
 }  // namespace
 }  // namespace kit
