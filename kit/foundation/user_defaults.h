@@ -13,7 +13,10 @@
 
 namespace kit {
 
-struct Date { double secondsSince1970 = 0; };
+struct Date {
+    double secondsSince1970 = 0;
+    bool operator==(const Date&) const = default;
+};
 using Data = std::vector<std::uint8_t>;
 using DefaultsValue = std::variant<std::string, std::int64_t, double, bool, Date, Data>;
 

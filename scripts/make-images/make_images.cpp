@@ -1,0 +1,291 @@
+// Draws the client's own pictures: tab icons, bar backgrounds, tutorial pages,
+// avatar, share thumbnail, pull-to-refresh arrow and the chat bubble.
+// Usage: make-images DIR
+#include <cairo.h>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include "kit/graphics/codecs.h"
+#include "kit/graphics/image_context.h"
+#include "kit/graphics/text.h"
+
+using namespace kit;
+
+namespace {
+
+std::string outputDir;
+using Painter = std::function<void(cairo_t*, GraphicsContext&)>;
+
+const Color orange = Color::rgb(0.949f, 0.420f, 0.227f);   // the brand colour
+const Color orangeLight = Color::rgb(0.976f, 0.569f, 0.337f);
+const Color iconGrey = Color::white(0.62f);
+
+void setColor(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Color top, Color bottom) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
+    cairo_pattern_add_color_stop_rgba(g, 0, top.red, top.green, top.blue, top.alpha);
+    cairo_pattern_add_color_stop_rgba(g, 1, bottom.red, bottom.green, bottom.blue, bottom.alpha);
+    cairo_set_source(cr, g);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void write(const std::string& file, Size size, float scale, const Painter& paint, bool jpeg = false) {
+    ImageContext context(size, scale, jpeg);
+    cairo_t* cr = context.context().cairo();
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    paint(cr, context.context());
+    auto bytes = jpeg ? encodeJPEG(*context.image(), 0.9f) : encodePNG(*context.image());
+    std::ofstream(outputDir + "/" + file, std::ios::binary) << *bytes;
+    std::printf("%s %dx%d\n", file.c_str(), context.pixelWidth(), context.pixelHeight());
+}
+
+// A picture at 1x as "name.png" and at 2x as "name@2x.png".
+void writeBoth(const std::string& name, Size size, const Painter& paint) {
+    write(name + ".png", size, 1, paint);
+    write(name + "@2x.png", size, 2, paint);
+}
+
+// Tab icons: 30 x 30 points, drawn with a 2-point line.
+void home(cairo_t* cr) {
+    cairo_move_to(cr, 4, 15);
+    cairo_line_to(cr, 15, 5);
+    cairo_line_to(cr, 26, 15);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 8, 13);
+    cairo_line_to(cr, 8, 26);
+    cairo_line_to(cr, 22, 26);
+    cairo_line_to(cr, 22, 13);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 13, 18, 4, 8);
+    cairo_fill(cr);
+}
+
+void giftBox(cairo_t* cr) {
+    roundedRect(cr, 6, 14, 18, 12, 1.5);
+    cairo_stroke(cr);
+    roundedRect(cr, 4, 10, 22, 4, 1.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 15, 10);
+    cairo_line_to(cr, 15, 26);
+    cairo_stroke(cr);
+    // The bow.
+    cairo_move_to(cr, 15, 10);
+    cairo_curve_to(cr, 8, 2, 5, 9, 15, 10);
+    cairo_move_to(cr, 15, 10);
+    cairo_curve_to(cr, 22, 2, 25, 9, 15, 10);
+    cairo_stroke(cr);
+}
+
+void calendar(cairo_t* cr) {
+    roundedRect(cr, 5, 7, 20, 19, 2);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 5, 7, 20, 5);
+    cairo_fill(cr);
+    for (double x : {10.0, 20.0}) {
+        cairo_move_to(cr, x, 4);
+        cairo_line_to(cr, x, 9);
+    }
+    cairo_stroke(cr);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) {
+            cairo_rectangle(cr, 8.5 + col * 5, 15 + row * 5, 3, 3);
+            cairo_fill(cr);
+        }
+}
+
+void gamepad(cairo_t* cr) {
+    cairo_move_to(cr, 9, 9);
+    cairo_line_to(cr, 21, 9);
+    cairo_curve_to(cr, 27, 9, 29, 22, 26, 24);
+    cairo_curve_to(cr, 23, 26, 21, 20, 18, 20);
+    cairo_line_to(cr, 12, 20);
+    cairo_curve_to(cr, 9, 20, 7, 26, 4, 24);
+    cairo_curve_to(cr, 1, 22, 3, 9, 9, 9);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 1.6);
+    cairo_move_to(cr, 7, 14.5);
+    cairo_line_to(cr, 12, 14.5);
+    cairo_move_to(cr, 9.5, 12);
+    cairo_line_to(cr, 9.5, 17);
+    cairo_stroke(cr);
+    for (auto [x, y] : {std::pair{20.0, 13.0}, std::pair{23.0, 16.0}}) {
+        cairo_arc(cr, x, y, 1.4, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+}
+
+void tabIcons() {
+    struct Icon { const char* name; void (*draw)(cairo_t*); } icons[] = {
+        {"home", home}, {"libao", giftBox}, {"kaifu", calendar}, {"game", gamepad}};
+    for (auto icon : icons)
+        for (auto [suffix, color] : {std::pair{"", iconGrey}, std::pair{"_h", orangeLight}})
+            writeBoth(std::string(icon.name) + suffix, {30, 30}, [&](cairo_t* cr, GraphicsContext&) {
+                setColor(cr, color);
+                cairo_set_line_width(cr, 2);
+                icon.draw(cr);
+            });
+}
+
+void bars() {
+    write("tabbarbg.png", {320, 50}, 1, [](cairo_t* cr, GraphicsContext&) {
+        verticalGradient(cr, 0, 0, 320, 50, Color::rgb(0.18f, 0.18f, 0.2f), Color::rgb(0.11f, 0.11f, 0.13f));
+        setColor(cr, Color::white(1, 0.12f));
+        cairo_rectangle(cr, 0, 0, 320, 1);
+        cairo_fill(cr);
+    });
+    write("tabitembg.jpg", {64, 50}, 1, [](cairo_t* cr, GraphicsContext&) {
+        verticalGradient(cr, 0, 0, 64, 50, Color::rgb(0.26f, 0.26f, 0.29f), Color::rgb(0.17f, 0.17f, 0.2f));
+        setColor(cr, orange);
+        cairo_rectangle(cr, 0, 0, 64, 3);
+        cairo_fill(cr);
+    }, true);
+    writeBoth("navbg", {320, 44}, [](cairo_t* cr, GraphicsContext&) {
+        verticalGradient(cr, 0, 0, 320, 44, orangeLight, orange);
+        setColor(cr, Color::rgb(0.8f, 0.3f, 0.15f));
+        cairo_rectangle(cr, 0, 43.5, 320, 0.5);
+        cairo_fill(cr);
+    });
+}
+
+void tutorials() {
+    struct Page { Color top, bottom; const char* title; const char* line; void (*icon)(cairo_t*); } pages[] = {
+        {Color::rgb(0.98f, 0.55f, 0.3f), Color::rgb(0.86f, 0.27f, 0.2f), "欢迎来到咔咔玩家圈", "海量手游礼包，天天免费领", giftBox},
+        {Color::rgb(0.25f, 0.7f, 0.75f), Color::rgb(0.13f, 0.4f, 0.62f), "开服信息 一手掌握", "新服开启，第一时间知道", calendar},
+        {Color::rgb(0.55f, 0.42f, 0.85f), Color::rgb(0.3f, 0.2f, 0.55f), "好游戏 一起玩", "分享给好基友，一起升级", gamepad},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Page& page = pages[i];
+        write("tutorial_background_0" + std::to_string(i) + ".jpg", {320, 568}, 1,
+              [&](cairo_t* cr, GraphicsContext& context) {
+                  verticalGradient(cr, 0, 0, 320, 568, page.top, page.bottom);
+                  setColor(cr, Color::white(1, 0.08f));
+                  for (auto [x, y, r] : {std::tuple{40.0, 90.0, 120.0}, std::tuple{300.0, 470.0, 160.0}}) {
+                      cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+                      cairo_fill(cr);
+                  }
+                  setColor(cr, Color::white(1, 0.18f));
+                  cairo_arc(cr, 160, 200, 70, 0, 2 * M_PI);
+                  cairo_fill(cr);
+                  cairo_save(cr);
+                  cairo_translate(cr, 160 - 60, 200 - 60);
+                  cairo_scale(cr, 4, 4);
+                  setColor(cr, Color::white(1));
+                  cairo_set_line_width(cr, 1.5);
+                  page.icon(cr);
+                  cairo_restore(cr);
+                  drawText(context, page.title, Rect(0, 310, 320, 40), Font::named("STHeitiSC-Medium", 26),
+                           Color::white(1), LineBreak::WordWrap, TextAlignment::Center);
+                  drawText(context, page.line, Rect(0, 356, 320, 30), Font::systemFont(16),
+                           Color::white(1, 0.85f), LineBreak::WordWrap, TextAlignment::Center);
+              }, true);
+    }
+}
+
+void avatarAndThumb() {
+    for (auto [name, size] : {std::pair{"unlogon", 60.f}}) {
+        auto paint = [size = size](cairo_t* cr, GraphicsContext&) {
+            double c = size / 2;
+            cairo_arc(cr, c, c, c, 0, 2 * M_PI);
+            cairo_clip(cr);
+            verticalGradient(cr, 0, 0, size, size, Color::white(0.88f), Color::white(0.78f));
+            setColor(cr, Color::white(1));
+            cairo_arc(cr, c, size * 0.4, size * 0.18, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_arc(cr, c, size * 0.98, size * 0.36, M_PI, 2 * M_PI);
+            cairo_fill(cr);
+        };
+        write(std::string(name) + ".png", {size, size}, 1, paint);
+        write(std::string(name) + "@2x.png", {size, size}, 2, paint);
+    }
+    writeBoth("weixin_thumb", {60, 60}, [](cairo_t* cr, GraphicsContext& context) {
+        roundedRect(cr, 0, 0, 60, 60, 12);
+        cairo_clip(cr);
+        verticalGradient(cr, 0, 0, 60, 60, orangeLight, orange);
+        drawText(context, "咔咔", Rect(0, 13, 60, 34), Font::boldSystemFont(22), Color::white(1),
+                 LineBreak::Clip, TextAlignment::Center, 1);
+    });
+}
+
+void arrow() {
+    // Drawn pointing up; the header turns it down while the page is pulled.
+    writeBoth("arrow", {24, 52}, [](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, Color::white(0.55f));
+        cairo_set_line_width(cr, 3);
+        cairo_move_to(cr, 12, 8);
+        cairo_line_to(cr, 12, 49);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 12, 2);
+        cairo_line_to(cr, 21, 14);
+        cairo_line_to(cr, 3, 14);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+}
+
+// The bubble: a rounded body with its tail at the bottom right, 40 x 30 pixels,
+// made for the cap insets top 13, left 13, bottom 13, right 21.
+void bubblePath(cairo_t* cr) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, 12, 0);
+    cairo_line_to(cr, 21, 0);
+    cairo_arc(cr, 21, 12, 12, -M_PI / 2, 0);
+    cairo_line_to(cr, 33, 19);
+    cairo_curve_to(cr, 33, 25, 36, 28, 40, 30);
+    cairo_curve_to(cr, 35, 30.5, 31, 29, 28.5, 27);
+    cairo_curve_to(cr, 26.5, 29, 24, 30, 21, 30);
+    cairo_line_to(cr, 12, 30);
+    cairo_arc(cr, 12, 18, 12, M_PI / 2, M_PI);
+    cairo_line_to(cr, 0, 12);
+    cairo_arc(cr, 12, 12, 12, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void bubbles() {
+    write("ImageBubbleMask~iphone.png", {40, 30}, 1, [](cairo_t* cr, GraphicsContext&) {
+        bubblePath(cr);
+        setColor(cr, Color::white(1));
+        cairo_fill(cr);
+    });
+    write("ImageBubble~iphone.png", {40, 30}, 1, [](cairo_t* cr, GraphicsContext&) {
+        bubblePath(cr);
+        cairo_save(cr);
+        cairo_clip_preserve(cr);
+        verticalGradient(cr, 0, 0, 40, 15, Color::white(1, 0.45f), Color::white(1, 0.05f));
+        cairo_restore(cr);
+        setColor(cr, Color::white(0, 0.18f));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-images DIR\n");
+        return 2;
+    }
+    outputDir = argv[1];
+    tabIcons();
+    bars();
+    tutorials();
+    avatarAndThumb();
+    arrow();
+    bubbles();
+}
