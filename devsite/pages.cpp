@@ -1,0 +1,80 @@
+// The site's pages: the five tabs, search, the member pages, the share page,
+// the bridge page, the foreign site, and the page script's reports.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "devsite/recorder.h"
+#include "devsite/routes.h"
+#include "devsite/state.h"
+#include "devsite/text.h"
+
+namespace devsite {
+namespace {
+
+struct Page {
+  const char* path;
+  const char* title;
+};
+
+constexpr Page kPages[] = {
+    {"/", "咔咔玩家圈"},
+    {"/libao/", "游戏礼包"},
+    {"/kf/", "开服表"},
+    {"/game/", "游戏分类"},
+    {"/playful.php", "好玩推荐"},
+    {"/search.php", "搜索"},
+    {"/member/messages.php", "我的消息"},
+    {"/member/gold.php", "我的Z币"},
+    {"/member/home.php", "个人主页"},
+    {"/member/faq.php", "常见问题"},
+    {"/member/rank.php", "会员等级说明"},
+    {"/member/feedback.php", "意见反馈"},
+    {"/act/mygifts.html", "我的礼包"},
+    {"/app/", "咔咔玩家圈客户端"},
+};
+
+std::string contentType(const std::filesystem::path& file) {
+  static const std::map<std::string, std::string> types = {
+      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},   {".png", "image/png"},
+      {".jpg", "image/jpeg"},                {".json", "application/json; charset=utf-8"},
+      {".xml", "text/xml; charset=utf-8"},   {".txt", "text/plain; charset=utf-8"}};
+  auto it = types.find(file.extension().string());
+  return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+}  // namespace
+
+void foreignPage(Exchange& x) { x.html(x.render("foreign.html", {})); }
+
+bool staticFile(Exchange& x, const std::string& wwwDir) {
+  std::filesystem::path relative = std::filesystem::path(x.req.path).relative_path();
+  for (const auto& part : relative)
+    if (part == "..") return false;
+  std::filesystem::path file = std::filesystem::path(wwwDir) / relative;
+  if (std::filesystem::is_directory(file)) file /= "index.html";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  x.res.set_content(bytes.str(), contentType(file));
+  return true;
+}
+
+void addPageRoutes(Router& router) {
+  for (const Page& page : kPages) {
+    std::string title = page.title;
+    router.add("GET", page.path, [title](Exchange& x) {
+      if (x.state.mode("pages") == "noanswer") return x.answerNothing();
+      x.html(x.render("page.html", {{"title", title}}));
+    });
+  }
+  router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
+  // Recorded like every request; answered with nothing to show.
+  router.add("GET", "/__report", [](Exchange& x) { x.res.status = 204; });
+}
+
+}  // namespace devsite
