@@ -198,21 +198,17 @@ void tutorials() {
 }
 
 void avatarAndThumb() {
-    for (auto [name, size] : {std::pair{"unlogon", 60.f}}) {
-        auto paint = [size = size](cairo_t* cr, GraphicsContext&) {
-            double c = size / 2;
-            cairo_arc(cr, c, c, c, 0, 2 * M_PI);
-            cairo_clip(cr);
-            verticalGradient(cr, 0, 0, size, size, Color::white(0.88f), Color::white(0.78f));
-            setColor(cr, Color::white(1));
-            cairo_arc(cr, c, size * 0.4, size * 0.18, 0, 2 * M_PI);
-            cairo_fill(cr);
-            cairo_arc(cr, c, size * 0.98, size * 0.36, M_PI, 2 * M_PI);
-            cairo_fill(cr);
-        };
-        write(std::string(name) + ".png", {size, size}, 1, paint);
-        write(std::string(name) + "@2x.png", {size, size}, 2, paint);
-    }
+    // The default avatar: a white figure on a grey disc.
+    writeBoth("unlogon", {60, 60}, [](cairo_t* cr, GraphicsContext&) {
+        cairo_arc(cr, 30, 30, 30, 0, 2 * M_PI);
+        cairo_clip(cr);
+        verticalGradient(cr, 0, 0, 60, 60, Color::white(0.88f), Color::white(0.78f));
+        setColor(cr, Color::white(1));
+        cairo_arc(cr, 30, 24, 10.8, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, 30, 58.8, 21.6, M_PI, 2 * M_PI);
+        cairo_fill(cr);
+    });
     writeBoth("weixin_thumb", {60, 60}, [](cairo_t* cr, GraphicsContext& context) {
         roundedRect(cr, 0, 0, 60, 60, 12);
         cairo_clip(cr);
