@@ -10,7 +10,7 @@ namespace kit {
 
 class View;
 
-class BarButtonItem {
+class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
 public:
     using Action = std::function<void()>;
     static std::shared_ptr<BarButtonItem> withCustomView(const std::shared_ptr<View>& view);

@@ -56,9 +56,6 @@ public:
     void setHighlighted(bool highlighted);
     bool isTracking() const { return tracking_; }
 
-    // Touches ending this far outside the bounds still count as inside.
-    static constexpr float touchSlop = 0;
-
     std::shared_ptr<View> hitTest(Point point) override;
     void touchesBegan(const Touch& touch) override;
     void touchesMoved(const Touch& touch) override;

@@ -61,6 +61,7 @@ private:
     std::shared_ptr<NavigationBar> bar_;
     std::shared_ptr<View> shownView_;
     bool barHidden_ = false;
+    bool shown_ = false;   // between its own will-appear and did-disappear
     std::weak_ptr<NavigationControllerDelegate> delegate_;
 };
 

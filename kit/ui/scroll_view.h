@@ -39,6 +39,9 @@ public:
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
+    // Drag vertically even when the content is no taller than the view.
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool on) { alwaysBounceVertical_ = on; }
     bool bounces() const { return bounces_; }
     void setBounces(bool bounces) { bounces_ = bounces; }
     bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
@@ -81,6 +84,8 @@ private:
     bool scrollEnabled_ = true;
     bool pagingEnabled_ = false;
     bool bounces_ = true;
+    bool alwaysBounceVertical_ = false;
+    Point touchStart_;
     bool showsHorizontal_ = true;
     bool showsVertical_ = true;
     Point dragStartOffset_;

@@ -145,7 +145,7 @@ private:
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void notifyMovedToWindow();
 
-    Point center_;
+    Point origin_;  // the frame origin, kept exact
     Rect bounds_;
     Transform transform_;
     int tag_ = 0;

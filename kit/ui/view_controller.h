@@ -40,8 +40,8 @@ public:
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidDisappear(bool /*animated*/) {}
 
-    // Appearance as containers drive it: these update isVisible() and call the
-    // callbacks above (a container forwards them to its shown child too).
+    // Appearance as windows and containers drive it: these keep isVisible() and
+    // call the callbacks above. Containers call them on the child they show.
     void beginAppearance(bool appearing, bool animated);
     void endAppearance(bool appearing, bool animated);
     bool isVisible() const { return visible_; }
@@ -57,8 +57,7 @@ public:
     std::shared_ptr<ViewController> parentViewController() const;
     void addChildViewController(const std::shared_ptr<ViewController>& child);
     void removeFromParentViewController();
-    // The nearest navigation controller among the parents (this one included when
-    // it is one, as a navigation controller's own controller).
+    // The nearest navigation controller among the parents.
     std::shared_ptr<NavigationController> navigationController() const;
 
     // Modal presentation over the whole window. The presented view covers the

@@ -23,8 +23,12 @@ public:
     void makeKeyAndVisible();
     bool isKeyWindow() const;
 
-    // The controller at the top of the modal chain (the root when nothing is presented).
+    // The controller shown on top: the newest presented one, else the root.
     std::shared_ptr<ViewController> topPresentedController() const;
+    // Modal controllers over the root, oldest first (kept by presentViewController).
+    const std::vector<std::shared_ptr<ViewController>>& presentedControllers() const { return presented_; }
+    void addPresented(const std::shared_ptr<ViewController>& controller);
+    void removePresented(const ViewController& controller);
 
     // Touch input (from the presenter, or from tests). One finger at a time;
     // points are in window coordinates.
@@ -45,6 +49,7 @@ private:
     void maybeHandToScrollView(Point point);
 
     std::shared_ptr<ViewController> rootViewController_;
+    std::vector<std::shared_ptr<ViewController>> presented_;
     Touch touch_;
     std::shared_ptr<View> touchView_;
     std::vector<std::shared_ptr<GestureRecognizer>> touchRecognizers_;

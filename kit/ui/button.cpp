@@ -1,0 +1,125 @@
+#include "kit/ui/button.h"
+
+#include <algorithm>
+#include <cmath>
+#include "kit/graphics/graphics_context.h"
+#include "kit/graphics/text.h"
+
+namespace kit {
+
+namespace {
+// Highlighted images without their own picture are drawn dimmed.
+constexpr float highlightDimming = 0.6f;
+const Color defaultTitleColor = Color::white(1);
+}  // namespace
+
+Button::Button() = default;
+
+Button::Button(const Rect& frame) : Control(frame) {}
+
+// The value for the exact state, else the normal state's.
+template <class T>
+T Button::lookup(const std::map<unsigned, T>& table, unsigned state) {
+    auto it = table.find(state);
+    if (it == table.end() || !it->second) it = table.find(ControlStateNormal);
+    return it == table.end() ? T{} : it->second;
+}
+
+void Button::setTitle(const std::optional<std::string>& title, unsigned state) {
+    titles_[state] = title;
+    setNeedsDisplay();
+}
+
+std::optional<std::string> Button::titleForState(unsigned state) const { return lookup(titles_, state); }
+
+void Button::setTitleColor(const std::optional<Color>& color, unsigned state) {
+    titleColors_[state] = color;
+    setNeedsDisplay();
+}
+
+std::optional<Color> Button::titleColorForState(unsigned state) const { return lookup(titleColors_, state); }
+
+void Button::setImage(const ImagePtr& image, unsigned state) {
+    images_[state] = image;
+    setNeedsDisplay();
+}
+
+ImagePtr Button::imageForState(unsigned state) const { return lookup(images_, state); }
+
+void Button::setBackgroundImage(const ImagePtr& image, unsigned state) {
+    backgroundImages_[state] = image;
+    setNeedsDisplay();
+}
+
+ImagePtr Button::backgroundImageForState(unsigned state) const { return lookup(backgroundImages_, state); }
+
+void Button::setTitleFont(const Font& font) {
+    titleFont_ = font;
+    setNeedsDisplay();
+}
+
+void Button::setTitleShadowColor(const std::optional<Color>& color) {
+    titleShadowColor_ = color;
+    setNeedsDisplay();
+}
+
+void Button::setContentEdgeInsets(const EdgeInsets& insets) {
+    contentEdgeInsets_ = insets;
+    setNeedsDisplay();
+}
+
+Size Button::titleSize() const {
+    auto title = currentTitle();
+    if (!title || title->empty()) return {};
+    return measureText(*title, titleFont_, {kUnlimited, kUnlimited}, LineBreak::Clip, 1);
+}
+
+// Image and title side by side, centred together in the content area.
+Rect Button::imageRect() const {
+    Rect content = insetRect(bounds(), contentEdgeInsets_);
+    auto image = currentImage();
+    Size is = image ? image->size() : Size{};
+    Size ts = titleSize();
+    float total = is.width + ts.width;
+    float x = std::floor(content.midX() - total / 2);
+    return {x, std::floor(content.midY() - is.height / 2), is.width, is.height};
+}
+
+Rect Button::titleRect() const {
+    Rect content = insetRect(bounds(), contentEdgeInsets_);
+    Rect image = imageRect();
+    Size ts = titleSize();
+    float width = std::min(ts.width, std::max(0.0f, content.maxX() - image.maxX()));
+    return {image.maxX(), std::floor(content.midY() - ts.height / 2), width, ts.height};
+}
+
+Size Button::sizeThatFits(Size) const {
+    auto image = currentImage();
+    auto background = currentBackgroundImage();
+    Size is = image ? image->size() : Size{};
+    Size ts = titleSize();
+    Size s{is.width + ts.width + contentEdgeInsets_.left + contentEdgeInsets_.right,
+           std::max(is.height, ts.height) + contentEdgeInsets_.top + contentEdgeInsets_.bottom};
+    if (background) s = {std::max(s.width, background->size().width), std::max(s.height, background->size().height)};
+    return s;
+}
+
+void Button::drawRect(cairo_t* cr, const Rect&) {
+    GraphicsContext gc(cr);
+    unsigned s = state();
+    bool dim = adjustsImageWhenHighlighted_ && isHighlighted();
+    float backgroundAlpha = dim && !backgroundImages_.count(ControlStateHighlighted) ? highlightDimming : 1;
+    float imageAlpha = dim && !images_.count(ControlStateHighlighted) ? highlightDimming : 1;
+    if (!isEnabled()) backgroundAlpha = imageAlpha = 0.5f;
+    if (auto background = currentBackgroundImage()) gc.drawImage(*background, bounds(), backgroundAlpha);
+    if (auto image = currentImage()) gc.drawImage(*image, imageRect(), imageAlpha);
+    auto title = titleForState(s);
+    if (!title || title->empty()) return;
+    Rect r = titleRect();
+    if (titleShadowColor_) drawText(gc, *title, {r.x(), r.y() + 1, r.width(), r.height()}, titleFont_,
+                                    *titleShadowColor_, LineBreak::Clip, TextAlignment::Center, 1);
+    drawText(gc, *title, r, titleFont_, titleColorForState(s).value_or(defaultTitleColor), LineBreak::Clip,
+             TextAlignment::Center, 1);
+}
+
+}  // namespace kit
