@@ -63,9 +63,13 @@ std::string resourcesDir() {
 
 std::string resourcePath(const std::string& name, const std::string& type) {
     std::string file = type.empty() ? name : name + "." + type;
-    fs::path path = fs::path(resourcesDir()) / file;
-    std::error_code ec;
-    return fs::is_regular_file(path, ec) ? path.string() : std::string();
+    fs::path base = resourcesDir();
+    // Pictures live in their own folder, images/.
+    for (const fs::path& path : {base / file, base / "images" / file}) {
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) return path.string();
+    }
+    return std::string();
 }
 
 }  // namespace kit::Paths

@@ -9,5 +9,5 @@ std::string documentsDir();                      // <data>/Documents, made on de
 std::string temporaryDir();                      // <data>/tmp, made on demand
 void setResourcesDir(const std::string& dir);
 std::string resourcesDir();                      // next to the binary in the build tree, or share/kelva
-std::string resourcePath(const std::string& name, const std::string& type = "");  // "" when missing
+std::string resourcePath(const std::string& name, const std::string& type = "");  // in resources/ or resources/images/; "" when missing
 }  // namespace kit::Paths

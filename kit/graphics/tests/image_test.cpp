@@ -68,6 +68,12 @@ TEST_F(NamedImages, FindsVariantsWithTheirScale) {
     EXPECT_EQ(Image::named("home@2x")->size(), (Size{30, 1}));
 }
 
+TEST_F(NamedImages, ResourcePathsFindPicturesInTheirFolder) {
+    put("images/weixin_thumb@2x.png", 120);
+    EXPECT_EQ(Paths::resourcePath("weixin_thumb@2x", "png"), (dir_ / "images" / "weixin_thumb@2x.png").string());
+    EXPECT_EQ(Paths::resourcePath("weixin_thumb", "png"), "");
+}
+
 TEST_F(NamedImages, MissingBrokenAndOutsideNamesGiveNothing) {
     std::ofstream(dir_ / "images" / "broken.png") << "not a picture";
     put("../outside.png", 4);
