@@ -40,7 +40,7 @@ struct Run {
 inline Run runInChild(const std::string& testName) {
     Run run;
     if (geteuid() != 0) {
-        run.skipReason = "making a network namespace needs root";
+        run.skipReason = "making a network namespace (unshare -n) needs root";
         return run;
     }
     if (sh("unshare -n true") != 0) {
