@@ -1,0 +1,140 @@
+#pragma once
+// One site page: a controller whose whole view is a web view. Tab roots, the
+// search page, pages opened by the page bridge and the member pages are all
+// this class, told apart by the settings their creator makes before the view
+// loads.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include "kit/ui/label.h"
+#include "kit/ui/scroll_view.h"
+#include "kit/ui/view_controller.h"
+#include "kit/ui/web_view.h"
+#include "member/LoginData.h"
+
+namespace kit {
+class RefreshControl;
+class ProgressHUD;
+}  // namespace kit
+
+enum class SwipeDirection { Right, Left };
+
+class RVQWebViewController : public kit::ViewController,
+                             public kit::WebViewDelegate,
+                             public kit::ScrollViewDelegate {
+public:
+    RVQWebViewController();
+    ~RVQWebViewController() override;
+
+    // Creation settings, made before the view loads.
+    bool bIsHomepage() const { return bIsHomepage_; }
+    void setBIsHomepage(bool value) { bIsHomepage_ = value; }
+    bool wantNavigationBar() const { return wantNavigationBar_; }
+    void setWantNavigationBar(bool value) { wantNavigationBar_ = value; }
+    bool wantRefreshButton() const { return wantRefreshButton_; }
+    void setWantRefreshButton(bool value) { wantRefreshButton_ = value; }
+    bool openNewViewOnLink() const { return openNewViewOnLink_; }
+    void setOpenNewViewOnLink(bool value) { openNewViewOnLink_ = value; }
+    const std::optional<std::string>& url() const { return url_; }
+    void setUrl(const std::optional<std::string>& value) { url_ = value; }
+    int nTitlePos() const { return nTitlePos_; }
+    void setNTitlePos(int value) { nTitlePos_ = value; }
+    const std::optional<std::string>& strTitle() const { return strTitle_; }
+    void setStrTitle(const std::optional<std::string>& value) { strTitle_ = value; }
+    const std::optional<std::string>& pageTabImageName() const { return pageTabImageName_; }
+    void setPageTabImageName(const std::optional<std::string>& value) { pageTabImageName_ = value; }
+    const std::optional<std::string>& pageTabTitle() const { return pageTabTitle_; }
+    void setPageTabTitle(const std::optional<std::string>& value) { pageTabTitle_ = value; }
+
+    // The page's share content.
+    const std::optional<std::string>& strShareImg() const { return strShareImg_; }
+    void setStrShareImg(const std::optional<std::string>& value) { strShareImg_ = value; }
+    const std::optional<std::string>& strShareText() const { return strShareText_; }
+    void setStrShareText(const std::optional<std::string>& value) { strShareText_ = value; }
+    const std::optional<std::string>& strShareLink() const { return strShareLink_; }
+    void setStrShareLink(const std::optional<std::string>& value) { strShareLink_ = value; }
+    const std::optional<std::string>& strShareTitle() const { return strShareTitle_; }
+    void setStrShareTitle(const std::optional<std::string>& value) { strShareTitle_ = value; }
+    const std::optional<std::string>& strTarget() const { return strTarget_; }
+    void setStrTarget(const std::optional<std::string>& value) { strTarget_ = value; }
+
+    // Made when the view loads; the bar shows it as its title in layouts 1 and 2.
+    const std::shared_ptr<kit::Label>& titleLabel() const { return titleLabel_; }
+    void setTitleLabel(const std::shared_ptr<kit::Label>& label) { titleLabel_ = label; }
+    const std::shared_ptr<kit::ProgressHUD>& HUD() const { return HUD_; }
+    void setHUD(const std::shared_ptr<kit::ProgressHUD>& hud) { HUD_ = hud; }
+
+    // The page's web view (the view itself), null before the view loads.
+    std::shared_ptr<kit::WebView> webView() const;
+    const std::shared_ptr<kit::ScrollView>& currentScrollView() const { return currentScrollView_; }
+    // The system refresh control; absent where the device has none.
+    const std::shared_ptr<kit::RefreshControl>& refreshControl() const { return refreshControl_; }
+
+    void loadView() override;
+    void viewDidLoad() override;
+
+    // Loads `url` again.
+    void refreshPage();
+    void handleRefresh(kit::RefreshControl& control);
+    void changeRefreshControlText();
+    // Shows the local page `name` ("wifi", "error") from the resources.
+    void showLocalPage(const std::string& name);
+
+    // Script calls into the page.
+    void loginWithApp(const std::optional<LoginData>& loginData);
+    void logoutWithApp();
+    // The end of a QQ login this page started.
+    void qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData);
+
+    // What the tab bar shows for this page's tab (tab roots only).
+    std::optional<std::string> tabImageName() const { return pageTabImageName_; }
+    std::optional<std::string> tabTitle() const { return pageTabTitle_; }
+
+    // Percent-decodes every escape as UTF-8; absent on a malformed escape or bad UTF-8.
+    static std::optional<std::string> decodeFromPercentEscapeString(const std::string& text);
+
+    // Passed on to the tab bar controller at the root of the key window.
+    void setTabBarHidden(bool hidden);
+    void sendSMS(const std::string& text);
+    void respondsToSwipeGesture(SwipeDirection direction);
+    void playSound() {}
+    void NetworkStatusChanged() {}
+
+    // Seams of the page chrome and photo upload; they show nothing yet.
+    void showTipMessage();
+    void handleTuiguang();
+    void openGallery();
+    void openCamera();
+
+    // kit::WebViewDelegate
+    bool shouldStartLoadWithRequest(kit::WebView& webView, const kit::URLRequest& request,
+                                    kit::NavigationType type) override;
+    void webViewDidStartLoad(kit::WebView&) override {}
+    void webViewDidFinishLoad(kit::WebView& webView) override;
+    void didFailLoadWithError(kit::WebView& webView, int code) override;
+
+private:
+    void loadURL(const std::string& address);
+    std::shared_ptr<RVQWebViewController> self();
+
+    std::shared_ptr<kit::ScrollView> currentScrollView_;
+    std::shared_ptr<kit::RefreshControl> refreshControl_;
+    std::optional<std::chrono::system_clock::time_point> lastUpdateDate_;
+    bool bIsHomepage_ = false;
+    bool wantNavigationBar_ = false;
+    bool wantRefreshButton_ = false;
+    bool openNewViewOnLink_ = false;
+    std::shared_ptr<kit::Label> titleLabel_;
+    std::optional<std::string> url_;
+    int nTitlePos_ = 0;
+    std::optional<std::string> strTitle_;
+    std::optional<std::string> strShareImg_;
+    std::optional<std::string> strShareText_;
+    std::optional<std::string> strShareLink_;
+    std::optional<std::string> strShareTitle_;
+    std::optional<std::string> strTarget_;
+    std::optional<std::string> pageTabImageName_;
+    std::optional<std::string> pageTabTitle_;
+    std::shared_ptr<kit::ProgressHUD> HUD_;
+};
