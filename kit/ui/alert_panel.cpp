@@ -117,7 +117,6 @@ AlertPanel::AlertPanel(const std::optional<std::string>& title, const std::optio
     messageLabel_->setFont(Font::systemFont(14));
     messageLabel_->setTextColor(Color::white(0.3f));
     messageLabel_->setText(message);
-    addSubview(box_);
 }
 
 AlertPanel::~AlertPanel() {
@@ -159,7 +158,10 @@ void AlertPanel::setButtonFont(const Font& font) {
 
 Rect AlertPanel::buttonFrameInWindow(int index) const {
     if (index < 0 || index >= numberOfButtons()) return {};
-    return buttons_[index]->convertRectTo(buttons_[index]->bounds(), nullptr);
+    // Through the box's frame, which holds also while the box is drawn apart.
+    Rect inBox = buttons_[index]->frame();
+    Point origin = convertPointTo({box_->frame().x() + inBox.x(), box_->frame().y() + inBox.y()}, nullptr);
+    return {origin, inBox.size};
 }
 
 void AlertPanel::layoutSubviews() { layoutBox(); }
@@ -213,7 +215,6 @@ bool AlertPanel::present(AlertTransitionStyle style) {
         // tree (taking taps) once it has settled.
         transitioning_ = true;
         transitionStart_ = now();
-        box_->removeFromSuperview();
         tick();
         View::animate(kBounceSeconds, [] {}, [weak](bool) {
             auto self = std::static_pointer_cast<AlertPanel>(weak.lock());
@@ -224,6 +225,9 @@ bool AlertPanel::present(AlertTransitionStyle style) {
             self->setNeedsDisplay();
         });
     } else {
+        // Children join here, not in the constructor: only a view owned by a
+        // shared_ptr can be their superview.
+        addSubview(box_);
         setAlpha(0);
         View::animate(kFadeSeconds, [this] { setAlpha(1); });
     }

@@ -25,7 +25,6 @@ ProgressHUD::ProgressHUD() : label_(std::make_shared<Label>()), serial_(nextSeri
     label_->setTextAlignment(TextAlignment::Center);
     label_->setNumberOfLines(0);
     label_->setLineBreakMode(LineBreak::WordWrap);
-    addSubview(label_);
 }
 
 std::shared_ptr<ProgressHUD> ProgressHUD::showHUDAddedTo(const std::shared_ptr<View>& view, bool animated) {
@@ -77,6 +76,9 @@ void ProgressHUD::setLabelText(const std::optional<std::string>& text) {
 }
 
 void ProgressHUD::show(bool animated) {
+    // Not in the constructor: the overlay must be owned before it can hold children.
+    if (!label_->superview()) addSubview(label_);
+    setNeedsLayout();
     hiding_ = false;
     setAlpha(0);
     View::animate(animated ? kFadeSeconds : 0, [this] { setAlpha(1); });

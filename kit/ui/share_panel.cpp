@@ -29,7 +29,6 @@ SharePanel::SharePanel(const std::optional<std::string>& title, std::weak_ptr<Sh
       cancel_(std::make_shared<Button>()) {
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     sheet_->setBackgroundColor(Color::white(0.95f));
-    addSubview(sheet_);
 
     titleLabel_->setText(title);
     titleLabel_->setFont(Font::systemFont(15));
@@ -78,7 +77,10 @@ void SharePanel::showInView(const std::shared_ptr<View>&) {
     if (auto root = window->rootViewController()) host = root->view();
     setFrame(host->bounds());
     host->addSubview(shared_from_this());
+    addSubview(sheet_);   // not in the constructor: the panel must be owned first
     visible_ = true;
+    setUserInteractionEnabled(true);
+    setNeedsLayout();
     layoutIfNeeded();
     // Slides up from below the bottom edge.
     Rect resting = sheet_->frame();
