@@ -1,5 +1,6 @@
 #include "kit/web/webkit_web_engine.h"
 
+#include <string_view>
 #include <utility>
 #include <webkit/webkit.h>
 #include "kit/foundation/log.h"
@@ -43,6 +44,56 @@ URLRequest toRequest(WebKitURIRequest* request) {
     return result;
 }
 
+bool isTokenCharacter(char c) {
+    return g_ascii_isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// WebKit takes only agents of the HTTP form: product *( RWS ( product / comment ) ),
+// product = token ["/" token].
+bool webKitAcceptsAgent(std::string_view agent) {
+    size_t pos = 0;
+    auto token = [&] {
+        size_t start = pos;
+        while (pos < agent.size() && isTokenCharacter(agent[pos]))
+            ++pos;
+        return pos > start;
+    };
+    auto product = [&] { return token() && (pos >= agent.size() || agent[pos] != '/' || (++pos, token())); };
+    auto comment = [&] {
+        int depth = 0;
+        for (; pos < agent.size(); ++pos) {
+            char c = agent[pos];
+            if (c == '\\') { ++pos; continue; }
+            if (c == '(') ++depth;
+            else if (c == ')' && --depth == 0) { ++pos; return true; }
+            else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+        }
+        return false;
+    };
+    if (!product())
+        return false;
+    while (pos < agent.size()) {
+        size_t start = pos;
+        while (pos < agent.size() && (agent[pos] == ' ' || agent[pos] == '\t'))
+            ++pos;
+        if (pos == start || pos == agent.size())
+            return false;
+        if (!(agent[pos] == '(' ? comment() : product()))
+            return false;
+    }
+    return true;
+}
+
+// Pages read the agent from navigator; this makes them read ours when WebKit
+// would not take it.
+std::string agentScript(const std::string& agent) {
+    char* quoted = g_strescape(agent.c_str(), nullptr);
+    std::string script = std::string("Object.defineProperty(Navigator.prototype, 'userAgent', "
+                                     "{ get() { return \"") + quoted + "\"; }, configurable: true });";
+    g_free(quoted);
+    return script;
+}
+
 struct Evaluation {
     bool done = false;
     std::optional<std::string> result;
@@ -82,6 +133,8 @@ struct WebKitWebEngine::State {
     bool started = false;   // a load has started and not yet ended
     bool failed = false;    // ... and it failed
     bool refused = false;   // a navigation was refused since the last start
+    std::string agent;      // the agent asked for, when WebKit would not take it
+    std::string ownAgent;   // WebKit's default
 };
 
 struct WebKitWebEngine::Signals {
@@ -177,6 +230,7 @@ struct WebKitWebEngine::Signals {
 
 WebKitWebEngine::WebKitWebEngine() : state_(std::make_unique<State>()) {
     state_->view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view));
     g_signal_connect(state_->view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(state_->view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
     g_signal_connect(state_->view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
@@ -273,12 +327,42 @@ void WebKitWebEngine::goBack() {
 }
 
 std::string WebKitWebEngine::userAgent() const {
+    if (!state_->agent.empty())
+        return state_->agent;
     const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view));
     return agent ? agent : "";
 }
 
+// WebKit refuses agents outside the HTTP grammar, such as the client's own
+// (";client-kelva;{mac:...}" appended to WebKit's). Pages still read such an
+// agent whole from navigator.userAgent; the header carries WebKit's agent with
+// the added tail as a comment, " (;client-kelva;{mac:...})".
 void WebKitWebEngine::setUserAgent(const std::string& agent) {
-    webkit_settings_set_user_agent(webkit_web_view_get_settings(state_->view), agent.c_str());
+    WebKitSettings* settings = webkit_web_view_get_settings(state_->view);
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view);
+    webkit_user_content_manager_remove_all_scripts(content);
+    if (webKitAcceptsAgent(agent)) {
+        state_->agent.clear();
+        webkit_settings_set_user_agent(settings, agent.c_str());
+        return;
+    }
+    state_->agent = agent;
+    std::string header = state_->ownAgent;
+    if (agent.rfind(state_->ownAgent, 0) == 0) {
+        std::string tail;
+        for (char c : agent.substr(state_->ownAgent.size())) {
+            if (c == '(' || c == ')' || c == '\\')
+                tail += '\\';
+            if (static_cast<unsigned char>(c) >= 0x20)
+                tail += c;
+        }
+        header += " (" + tail + ")";
+    }
+    webkit_settings_set_user_agent(settings, webKitAcceptsAgent(header) ? header.c_str() : state_->ownAgent.c_str());
+    WebKitUserScript* script = webkit_user_script_new(agentScript(agent).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
 }
 
 }  // namespace kit

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "kit/foundation/run_loop.h"
@@ -66,7 +70,11 @@ protected:
         WebKitWebEngine::install();
 
         server = new httplib::Server;
-        server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+        server->Get("/", [](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(agentsMutex);
+            pageAgents.push_back(req.get_header_value("User-Agent"));
+            res.set_content(page, "text/html");
+        });
         server->Get("/other", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<title>Other</title>", "text/html");
         });
@@ -110,6 +118,8 @@ protected:
     static inline httplib::Server* server = nullptr;
     static inline std::thread* serverThread = nullptr;
     static inline int port = 0;
+    static inline std::mutex agentsMutex;
+    static inline std::vector<std::string> pageAgents;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<WebView> view;
     GtkWidget* window = nullptr;
@@ -192,11 +202,28 @@ TEST_F(WebKitEngineTest, FreshViewAnswersItsUserAgent) {
     EXPECT_EQ(agent, WebView::defaultUserAgent());
 }
 
-TEST_F(WebKitEngineTest, SetUserAgentIsWhatThePageSees) {
-    view->engine().setUserAgent("kelva-test-agent;client-kelva;{mac:1}");
-    loadPage();
-    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("navigator.userAgent"),
-              "kelva-test-agent;client-kelva;{mac:1}");
+// The client's agent is outside the HTTP grammar WebKit insists on: the page
+// reads it whole, the server finds its tail in the header.
+TEST_F(WebKitEngineTest, UserAgentReachesPageAndServer) {
+    struct Case {
+        std::string agent;
+        std::string header;
+    };
+    const std::string own = WebView::defaultUserAgent();
+    const Case cases[] = {
+        {"kelva-test/1.0 (X11)", "kelva-test/1.0 (X11)"},
+        {own + ";client-kelva;{mac:AB-12}", own + " (;client-kelva;{mac:AB-12})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.agent);
+        recorder->finished = 0;
+        view->engine().setUserAgent(c.agent);
+        loadPage();
+        EXPECT_EQ(view->userAgent(), c.agent);
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), c.agent);
+        std::lock_guard lock(agentsMutex);
+        EXPECT_EQ(pageAgents.back(), c.header);
+    }
 }
 
 TEST_F(WebKitEngineTest, TextWithBaseAddressLoadsRelativeResources) {
@@ -206,14 +233,22 @@ TEST_F(WebKitEngineTest, TextWithBaseAddressLoadsRelativeResources) {
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.relative"), "loaded");
 }
 
+// A port that was free a moment ago: nothing listens there.
+int closedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 TEST_F(WebKitEngineTest, RefusedConnectionFailsWithCannotConnect) {
-    int closedPort;
-    {
-        httplib::Server probe;
-        closedPort = probe.bind_to_any_port("127.0.0.1");
-    }
     URLRequest request;
-    request.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+    request.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
     view->loadRequest(request);
     ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, waitSeconds));
     RunLoop::runFor(0.3);
