@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "kit/foundation/queue.h"
+#include "kit/foundation/run_loop.h"
+#include "kit/net/tests/loopback_server.h"
+#include "kit/net/url_loader.h"
+
+using namespace kit;
+using kit::testing::LoopbackServer;
+
+namespace {
+
+URLRequest get(const std::string& url, CachePolicy policy = CachePolicy::UseProtocolCachePolicy) {
+    URLRequest r;
+    r.url = url;
+    r.cachePolicy = policy;
+    return r;
+}
+
+class URLLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CookieStore::shared().clear();
+        URLCache::shared().removeAllCachedResponses();
+    }
+
+    std::atomic<int> slowDelayMs{0};
+    LoopbackServer server{[this](httplib::Server& s) {
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 201;
+            res.set_header("X-Answer", "42");
+            res.set_content("hello body", "text/plain");
+        });
+        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.body, "application/octet-stream");
+        });
+        s.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        s.Get("/set-cookie", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "sid=abc123; Path=/");
+            res.set_header("Set-Cookie", "theme=dark; Path=/");
+            res.set_content("ok", "text/plain");
+        });
+        s.Get("/cookie", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Cookie"), "text/plain");
+        });
+        s.Get("/fresh", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Cache-Control", "max-age=600");
+            res.set_content("fresh", "text/plain");
+        });
+        s.Get("/no-store", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Cache-Control", "no-store, max-age=600");
+            res.set_content("secret", "text/plain");
+        });
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(slowDelayMs.load()));  // client gives up first
+            res.set_content("late", "text/plain");
+        });
+    }};
+
+    std::size_t hits(const std::string& target) const {
+        std::size_t n = 0;
+        for (const auto& r : server.requests()) n += r.target == target;
+        return n;
+    }
+};
+
+TEST_F(URLLoaderTest, SynchronousGetReportsStatusFieldsAndBody) {
+    auto result = URLLoader::sendSynchronous(get(server.url("/hello")));
+    ASSERT_FALSE(result.error);
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->statusCode, 201);
+    EXPECT_EQ(result.response->valueForHeader("x-answer"), "42");
+    EXPECT_EQ(result.data, "hello body");
+}
+
+TEST_F(URLLoaderTest, PostSendsBodyBytesAndFieldsAsGiven) {
+    URLRequest r;
+    r.url = server.url("/echo");
+    r.method = "POST";
+    r.body = std::string("a\0b\xff", 4);
+    r.setValue("text/x-test", "Content-Type");
+    r.addValue("one", "X-Multi");
+    r.addValue("two", "X-Multi");
+    auto result = URLLoader::sendSynchronous(r);
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(result.data, r.body);
+    auto seen = server.lastRequest();
+    EXPECT_EQ(seen.header("Content-Type"), "text/x-test");
+    EXPECT_EQ(seen.headers.count("X-Multi"), 2u);
+    EXPECT_FALSE(seen.hasHeader("Expect"));
+}
+
+TEST_F(URLLoaderTest, RedirectsAreFollowed) {
+    auto result = URLLoader::sendSynchronous(get(server.url("/moved")));
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->statusCode, 201);
+    EXPECT_EQ(result.response->url, server.url("/hello"));
+    EXPECT_FALSE(result.response->valueForHeader("Location"));
+}
+
+TEST_F(URLLoaderTest, AsynchronousCompletionRunsOnTheMainThread) {
+    std::optional<URLResult> got;
+    bool onMain = false;
+    URLLoader::sendAsynchronous(get(server.url("/hello")), [&](const URLResult& r) {
+        onMain = MainQueue::isMainThread();
+        got = r;
+    });
+    ASSERT_TRUE(RunLoop::runUntil([&] { return got.has_value(); }, 10));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(got->data, "hello body");
+}
+
+TEST_F(URLLoaderTest, AsynchronousStartedOffTheMainThreadStillCompletesOnIt) {
+    std::atomic<bool> onMain{false}, done{false};
+    std::thread([&] {
+        URLLoader::sendAsynchronous(get(server.url("/hello")), [&](const URLResult&) {
+            onMain = MainQueue::isMainThread();
+            done = true;
+        });
+    }).join();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return done.load(); }, 10));
+    EXPECT_TRUE(onMain);
+}
+
+TEST_F(URLLoaderTest, CookiesAreKeptSentBackListedAndDeleted) {
+    URLLoader::sendSynchronous(get(server.url("/set-cookie")));
+    auto cookies = CookieStore::shared().cookies();
+    ASSERT_EQ(cookies.size(), 2u);
+    auto sent = URLLoader::sendSynchronous(get(server.url("/cookie"))).data;
+    EXPECT_TRUE(sent == "sid=abc123; theme=dark" || sent == "theme=dark; sid=abc123") << sent;
+
+    auto sid = std::find_if(cookies.begin(), cookies.end(), [](const Cookie& c) { return c.name == "sid"; });
+    ASSERT_NE(sid, cookies.end());
+    EXPECT_EQ(sid->value, "abc123");
+    EXPECT_EQ(sid->domain, "127.0.0.1");
+    EXPECT_EQ(sid->path, "/");
+    CookieStore::shared().deleteCookie(*sid);
+    ASSERT_EQ(CookieStore::shared().cookies().size(), 1u);
+    EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/cookie"))).data, "theme=dark");
+
+    CookieStore::shared().clear();
+    EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/cookie"))).data, "");
+}
+
+TEST_F(URLLoaderTest, FreshAnswersComeFromTheCacheUnlessTheRequestIgnoresIt) {
+    EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/fresh"))).data, "fresh");
+    EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/fresh"))).data, "fresh");
+    EXPECT_EQ(hits("/fresh"), 1u);
+    EXPECT_EQ(URLCache::shared().entryCount(), 1u);
+
+    auto reload = URLLoader::sendSynchronous(get(server.url("/fresh"), CachePolicy::ReloadIgnoringLocalAndRemoteCacheData));
+    EXPECT_EQ(reload.data, "fresh");
+    EXPECT_EQ(hits("/fresh"), 2u);
+    EXPECT_EQ(server.lastRequest().header("Cache-Control"), "no-cache");
+
+    URLCache::shared().removeAllCachedResponses();
+    EXPECT_EQ(URLCache::shared().entryCount(), 0u);
+    URLLoader::sendSynchronous(get(server.url("/fresh")));
+    EXPECT_EQ(hits("/fresh"), 3u);
+}
+
+TEST_F(URLLoaderTest, NoStoreAnswersAreNeverCached) {
+    URLLoader::sendSynchronous(get(server.url("/no-store")));
+    URLLoader::sendSynchronous(get(server.url("/no-store")));
+    EXPECT_EQ(hits("/no-store"), 2u);
+    EXPECT_EQ(URLCache::shared().entryCount(), 0u);
+}
+
+TEST_F(URLLoaderTest, FailuresCarryTheirCodesAndNoResponse) {
+    struct Case { std::string url; int code; };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + std::to_string(kit::testing::closedPort()) + "/", URLErrorCode::CannotConnectToHost},
+        {"not an address", URLErrorCode::BadURL},
+        {"http://", URLErrorCode::BadURL},
+        {"file:///etc/hostname", URLErrorCode::BadURL},
+        {"ftp://127.0.0.1/", URLErrorCode::BadURL},
+    };
+    for (const auto& c : cases) {
+        auto result = URLLoader::sendSynchronous(get(c.url));
+        ASSERT_TRUE(result.error) << c.url;
+        EXPECT_EQ(result.error->code, c.code) << c.url;
+        EXPECT_FALSE(result.response) << c.url;
+        EXPECT_TRUE(result.data.empty()) << c.url;
+    }
+}
+
+TEST_F(URLLoaderTest, TimeOutGivesTheTimedOutCode) {
+    slowDelayMs = 800;
+    auto r = get(server.url("/slow"));
+    r.timeoutSeconds = 0.2;
+    auto result = URLLoader::sendSynchronous(r);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->code, URLErrorCode::TimedOut);
+}
+
+TEST_F(URLLoaderTest, AsynchronousFailureIsReportedOnTheMainThread) {
+    std::optional<URLResult> got;
+    auto url = "http://127.0.0.1:" + std::to_string(kit::testing::closedPort()) + "/";
+    URLLoader::sendAsynchronous(get(url), [&](const URLResult& r) { got = r; });
+    ASSERT_TRUE(RunLoop::runUntil([&] { return got.has_value(); }, 10));
+    ASSERT_TRUE(got->error);
+    EXPECT_EQ(got->error->code, URLErrorCode::CannotConnectToHost);
+}
+
+TEST(URLRequestTest, SetReplacesEveryFieldOfThatNameAndLookupIgnoresCase) {
+    URLRequest r;
+    r.addValue("1", "X-A");
+    r.addValue("2", "x-a");
+    EXPECT_EQ(r.valueForHeader("X-A"), "1,2");
+    r.setValue("3", "X-a");
+    EXPECT_EQ(r.headers, (HeaderFields{{"X-a", "3"}}));
+    EXPECT_FALSE(r.valueForHeader("Other"));
+}
+
+}  // namespace
