@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 #include "kit/graphics/image.h"
+#include "kit/ui/button.h"
+#include "kit/ui/label.h"
 #include "kit/ui/navigation_item.h"
 #include "kit/ui/text_attributes.h"
 #include "kit/ui/view.h"
@@ -14,8 +16,6 @@
 namespace kit {
 
 
-class Button;
-class Label;
 
 class NavigationBar : public View {
 public:

@@ -82,11 +82,12 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& out
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     if (auto d = delegate()) d->willShowViewController(*this, incoming, animated);
 
+    auto incomingView = incoming ? incoming->view() : nullptr;   // loaded before it hears it appears
     bool appearing = shown_;
     if (appearing && outgoing) outgoing->beginAppearance(false, animated);
     if (appearing && incoming) incoming->beginAppearance(true, animated);
     if (shownView_) shownView_->removeFromSuperview();
-    shownView_ = incoming ? incoming->view() : nullptr;
+    shownView_ = incomingView;
     if (shownView_) view()->insertSubviewBelow(shownView_, bar_);
     layoutContent();
 

@@ -102,6 +102,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         return;
     }
     auto self = shared_from_this();
+    controller->view();   // loaded before it hears it appears
     auto below = window->topPresentedController();
     presented_ = controller;
     controller->presenting_ = self;

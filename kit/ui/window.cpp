@@ -32,7 +32,7 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
     rootViewController_ = controller;
     if (controller) {
         auto view = controller->view();
-        view->setFrame(Screen::mainScreen().applicationFrame());
+        view->setFrame(contentFrame());
         view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         // Presented controllers stay above the root.
         insertSubview(view, 0);
@@ -55,6 +55,11 @@ void Window::makeKeyAndVisible() {
     }
 }
 
+Rect Window::contentFrame() const {
+    Rect b = bounds();
+    return {0, Screen::statusBarHeight, b.width(), b.height() - Screen::statusBarHeight};
+}
+
 bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
 
 std::shared_ptr<ViewController> Window::topPresentedController() const {
@@ -64,7 +69,7 @@ std::shared_ptr<ViewController> Window::topPresentedController() const {
 void Window::addPresented(const std::shared_ptr<ViewController>& controller) {
     presented_.push_back(controller);
     auto view = controller->view();
-    view->setFrame(Screen::mainScreen().applicationFrame());
+    view->setFrame(contentFrame());
     view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     addSubview(view);
 }

@@ -22,6 +22,8 @@ public:
     // Registers the window with the application, makes it key and shows it.
     void makeKeyAndVisible();
     bool isKeyWindow() const;
+    // Where controllers' views go: the window less the status bar at the top.
+    Rect contentFrame() const;
 
     // The controller shown on top: the newest presented one, else the root.
     std::shared_ptr<ViewController> topPresentedController() const;
