@@ -1,0 +1,153 @@
+#include "web/RVQBridgeCommands.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include "app/globals.h"
+#include "kit/foundation/text.h"
+#include "kit/ui/alert.h"
+#include "kit/ui/application.h"
+#include "kit/ui/navigation_controller.h"
+#include "kit/ui/pasteboard.h"
+#include "kit/ui/system_sound.h"
+#include "web/RVQCallbackURL.h"
+#include "web/RVQWebViewController.h"
+#include "web/page_links.h"
+
+namespace {
+
+using Params = std::map<std::string, std::string>;
+using Command = std::function<void(RVQWebViewController&, const Params&)>;
+
+std::optional<std::string> raw(const Params& params, const std::string& name) {
+    auto found = params.find(name);
+    if (found == params.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> decoded(const Params& params, const std::string& name) {
+    auto value = raw(params, name);
+    if (!value) return std::nullopt;
+    return RVQWebViewController::decodeFromPercentEscapeString(*value);
+}
+
+// Scheme and host of an address as written, absent when either is missing.
+std::optional<std::string> schemeAndHost(const std::optional<std::string>& address) {
+    if (!address) return std::nullopt;
+    std::size_t sep = address->find("://");
+    if (sep == std::string::npos || sep == 0) return std::nullopt;
+    auto host = RVQCallbackURL::hostOf(*address);
+    if (!host) return std::nullopt;
+    return address->substr(0, sep) + "://" + *host;
+}
+
+void openURL(RVQWebViewController& page, const Params& params) {
+    auto u = decoded(params, "url");
+    if (!u) return;
+    std::string address;
+    if (u->size() >= 8 && u->compare(0, 7, "http://") == 0) {
+        address = *u;
+    } else {
+        auto base = schemeAndHost(page.url());
+        if (!base) return;
+        address = *base + *u;
+    }
+    auto navigation = page.navigationController();
+    if (!navigation) return;
+    auto next = std::make_shared<RVQWebViewController>();
+    next->setUrl(address);
+    next->setStrTitle("加载中");
+    next->setWantNavigationBar(true);
+    next->setWantRefreshButton(false);
+    next->setOpenNewViewOnLink(true);
+    next->setHidesBottomBarWhenPushed(true);
+    next->setNTitlePos(1);
+    navigation->pushViewController(next, false);
+}
+
+void setTitle(RVQWebViewController& page, const Params& params) {
+    auto title = decoded(params, "title");
+    if (!title || title == page.strTitle()) return;
+    page.setStrTitle(title);
+    if (page.titleLabel()) page.titleLabel()->setText(title);
+}
+
+void gotoPage(RVQWebViewController&, const Params& params) {
+    auto value = raw(params, "page");
+    if (!value || value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '4') return;
+    selectRootTab((*value)[0] - '0');
+}
+
+void setShareInfo(RVQWebViewController& page, const Params& params) {
+    page.setStrShareTitle(decoded(params, "title"));
+    page.setStrShareText(decoded(params, "text"));
+    page.setStrShareImg(decoded(params, "img"));
+    page.setStrShareLink(decoded(params, "link"));
+}
+
+void setUserInfo(RVQWebViewController& page, const Params& params) {
+    gMsgCount = kit::leadingInteger(raw(params, "msgcount").value_or(""));
+    gUserLevel = kit::leadingInteger(raw(params, "level").value_or(""));
+    page.showTipMessage();
+}
+
+void copyLink(RVQWebViewController&, const Params& params) {
+    auto text = decoded(params, "text");
+    if (!text) return;
+    kit::Pasteboard::generalPasteboard().setString(*text);
+    auto alert = std::make_shared<kit::AlertView>("", "内容已复制到剪切板，请立即激活。",
+                                                  std::weak_ptr<kit::AlertViewDelegate>{}, "确定");
+    alert->show();
+}
+
+void goBack(RVQWebViewController& page, const Params&) {
+    if (auto navigation = page.navigationController()) navigation->popViewController(true);
+}
+
+void nothing(RVQWebViewController&, const Params&) {}
+
+// In the order the names are matched. The share commands, "shareFromPage",
+// "uploadImage" and "uploadCamera" join with the share manager and photo upload.
+const std::vector<std::pair<std::string, Command>>& commands() {
+    static const std::vector<std::pair<std::string, Command>> table = {
+        {"openurl", openURL},
+        {"settitle", setTitle},
+        {"gotopage", gotoPage},
+        {"shareWeixin", nothing},
+        {"shareWeixinToFriends", nothing},
+        {"shareQQZone", nothing},
+        {"setshareinfo", setShareInfo},
+        {"shareFromPage", [](RVQWebViewController& page, const Params&) { page.handleTuiguang(); }},
+        {"qqlogin", [](RVQWebViewController& page, const Params&) { startQQLoginFromPage(page); }},
+        {"logout", nothing},
+        {"playalarm", [](RVQWebViewController&, const Params&) { kit::SystemSound::play(1005); }},
+        {"playclick", [](RVQWebViewController&, const Params&) { kit::SystemSound::play(1105); }},
+        {"setuserinfo", setUserInfo},
+        {"selectImage", nothing},
+        {"uploadImage", [](RVQWebViewController& page, const Params&) { page.openGallery(); }},
+        {"uploadCamera",
+         [](RVQWebViewController& page, const Params& params) {
+             page.setStrTarget(decoded(params, "target"));
+             page.openCamera();
+         }},
+        {"refresherrorpage", [](RVQWebViewController& page, const Params&) { page.refreshPage(); }},
+        {"copyLink", copyLink},
+        {"goBack", goBack},
+        {"quitapp", [](RVQWebViewController&, const Params&) { kit::Application::shared().terminate(0); }},
+        {"hidetab", [](RVQWebViewController&, const Params&) { setRootTabBarHidden(true); }},
+    };
+    return table;
+}
+
+}  // namespace
+
+void runBridgeCommand(RVQWebViewController& page, const std::string& address) {
+    RVQCallbackURL request(address);
+    if (!request.methodName()) return;
+    for (const auto& [name, command] : commands()) {
+        if (name == *request.methodName()) {
+            command(page, request.methodParams());
+            return;
+        }
+    }
+}

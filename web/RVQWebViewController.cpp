@@ -1,0 +1,273 @@
+#include "web/RVQWebViewController.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include "app/globals.h"
+#include "kit/foundation/config.h"
+#include "kit/foundation/log.h"
+#include "kit/foundation/paths.h"
+#include "kit/foundation/run_loop.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/user_defaults.h"
+#include "kit/ui/alert.h"
+#include "kit/ui/refresh_control.h"
+#include "kit/ui/screen.h"
+#include "net/RVQReachabilityWatcher.h"
+#include "web/RVQBridgeCommands.h"
+#include "web/page_links.h"
+#include "web/script_string.h"
+#include "web/site_address.h"
+
+namespace {
+
+constexpr int kWebViewTag = 999;
+constexpr const char* kRefreshIdleTitle = "下拉开始刷新";
+constexpr const char* kRefreshBusyTitle = "加载中，请稍候...";
+
+// The platform offers a system refresh control on some devices only.
+bool hasRefreshControl() {
+    return kit::Config::boolean("device.hasRefreshControl");
+}
+
+// The scheme as written, absent when the address has none.
+std::optional<std::string> schemeOf(const std::string& address) {
+    std::size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0])))
+        return std::nullopt;
+    for (std::size_t i = 1; i < colon; ++i) {
+        char c = address[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    }
+    return address.substr(0, colon);
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The stored login values in their order, ending at the first one absent.
+LoginData storedLoginData() {
+    LoginData data;
+    for (const char* key : {"QQToken", "QQNickName", "QQOpenID", "QQFigureUrl"}) {
+        auto value = kit::UserDefaults::standard().stringForKey(key);
+        if (!value) break;
+        data.emplace_back(key, *value);
+    }
+    return data;
+}
+
+}  // namespace
+
+RVQWebViewController::RVQWebViewController() = default;
+
+RVQWebViewController::~RVQWebViewController() {
+    // No web view report may reach a page that is gone.
+    if (auto web = webView()) web->setDelegate({});
+}
+
+std::shared_ptr<RVQWebViewController> RVQWebViewController::self() {
+    return std::static_pointer_cast<RVQWebViewController>(shared_from_this());
+}
+
+std::shared_ptr<kit::WebView> RVQWebViewController::webView() const {
+    auto* me = const_cast<RVQWebViewController*>(this);
+    if (!me->isViewLoaded()) return nullptr;
+    return std::dynamic_pointer_cast<kit::WebView>(me->view());
+}
+
+void RVQWebViewController::loadView() {
+    setView(kit::WebView::make(kit::Screen::mainScreen().applicationFrame()));
+}
+
+void RVQWebViewController::viewDidLoad() {
+    kit::ViewController::viewDidLoad();
+
+    titleLabel_ = std::make_shared<kit::Label>(kit::Rect{{-10, -2}, {nTitlePos_ == 2 ? 240.f : 200.f, 44}});
+    titleLabel_->setBackgroundColor(kit::Color::clear());
+    titleLabel_->setFont(kit::Font::systemFont(20));
+    titleLabel_->setTextColor(kit::Color::rgb(1, 1, 1, 1));
+    titleLabel_->setTextAlignment(kit::TextAlignment::Left);
+    titleLabel_->setText(strTitle_);
+
+    strShareImg_ = kit::Paths::resourcePath("weixin_thumb@2x", "png");
+    strShareText_ = "骚年，我刚刚发现了一款基友必备神器，咔咔玩家圈，好基友，一辈子。";
+    strShareLink_ = wwwSiteAddress("/app/");
+    strShareTitle_ = "咔咔玩家圈";
+
+    auto web = webView();
+    web->setDelegate(std::weak_ptr<kit::WebViewDelegate>(self()));
+    web->setTag(kWebViewTag);
+
+    for (const auto& subview : web->subviews()) {
+        if (auto scroll = std::dynamic_pointer_cast<kit::ScrollView>(subview)) {
+            currentScrollView_ = scroll;
+            scroll->setDelegate(self());
+        }
+    }
+
+    if (hasRefreshControl()) {
+        refreshControl_ = std::make_shared<kit::RefreshControl>();
+        refreshControl_->setTitle(kRefreshIdleTitle);
+        std::weak_ptr<RVQWebViewController> weak = self();
+        refreshControl_->addTarget(kit::ControlEventValueChanged, [weak](kit::Control& sender) {
+            if (auto page = weak.lock()) page->handleRefresh(static_cast<kit::RefreshControl&>(sender));
+        });
+        if (currentScrollView_) currentScrollView_->addSubview(refreshControl_);
+    }
+    // Without the system control the pull-to-refresh header (tag 998) takes its
+    // place; it joins with that header's own piece.
+
+    if (url_) loadURL(*url_);
+}
+
+void RVQWebViewController::loadURL(const std::string& address) {
+    auto web = webView();
+    if (!web) return;
+    kit::URLRequest request;
+    request.url = address;
+    web->loadRequest(request);
+}
+
+void RVQWebViewController::refreshPage() {
+    if (url_) loadURL(*url_);
+}
+
+void RVQWebViewController::handleRefresh(kit::RefreshControl& control) {
+    if (hasRefreshControl()) control.setTitle(kRefreshBusyTitle);
+    refreshPage();
+}
+
+void RVQWebViewController::changeRefreshControlText() {
+    if (refreshControl_) refreshControl_->setTitle(kRefreshIdleTitle);
+}
+
+void RVQWebViewController::showLocalPage(const std::string& name) {
+    auto web = webView();
+    if (!web) return;
+    std::string path = kit::Paths::resourcePath(name, "html");
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    if (!path.empty() && file) text << file.rdbuf();
+    if (path.empty() || !file || !kit::isValidUtf8(text.str())) {
+        // The page keeps what it shows; it can still be refreshed.
+        kit::log("local page %@ missing or unreadable", name);
+        return;
+    }
+    // Shown as our own text: it does not pass the navigation decision, so the file
+    // base address does not meet the rule that refuses file requests.
+    web->loadHTMLString(text.str(), localPagesBaseURL());
+}
+
+bool RVQWebViewController::shouldStartLoadWithRequest(kit::WebView& webView, const kit::URLRequest& request,
+                                                      kit::NavigationType type) {
+    const std::string& address = request.url;
+    auto scheme = schemeOf(address);
+
+    if (scheme && lower(*scheme) == "file") return false;
+
+    if (!RVQReachabilityWatcher::sharedWatcher()->internetActive()) {
+        showLocalPage("wifi");
+        return false;
+    }
+
+    if (scheme && *scheme == "kelvacallback") {
+        auto sender = webView.currentURL();
+        if (isSiteAddress(sender) || isLocalPageAddress(sender))
+            runBridgeCommand(*this, address);
+        else
+            kit::log("bridge request refused from %@", sender);
+        return false;
+    }
+
+    if (type == kit::NavigationType::LinkClicked && openNewViewOnLink_) {
+        url_ = address;
+        loadURL(address);
+        return false;
+    }
+    return true;
+}
+
+void RVQWebViewController::webViewDidFinishLoad(kit::WebView& webView) {
+    // The login values go only to the site's own page, so a home page showing
+    // another site keeps its turn for a later load.
+    if (bIsHomepage_ && gIsLogin && isSiteAddress(webView.currentURL())) {
+        bIsHomepage_ = false;
+        loginWithApp(storedLoginData());
+    }
+
+    if (hasRefreshControl()) {
+        if (refreshControl_) refreshControl_->endRefreshing();
+        auto page = self();
+        kit::after(1.0, [page] { page->changeRefreshControlText(); });
+    }
+    // Without the system control the pull-to-refresh header ends its loading state
+    // here; it joins with that header's own piece.
+}
+
+void RVQWebViewController::didFailLoadWithError(kit::WebView&, int code) {
+    if (code == kit::URLErrorCode::Cancelled || code == kit::URLErrorCode::RedirectToNonExistentLocation) return;
+    showLocalPage("error");
+}
+
+void RVQWebViewController::loginWithApp(const std::optional<LoginData>& loginData) {
+    if (!gIsLogin) return;
+    auto web = webView();
+    if (!web) return;
+    if (!isSiteAddress(web->currentURL())) {
+        kit::log("login values not passed to a page of another site");
+        return;
+    }
+    std::string script = kit::format("javascript:App.loginWithApp(\"%@\", \"%@\",\"%@\",\"%@\",\"%@\")",
+                                     scriptStringContent(loginValue(loginData, "QQOpenID")),
+                                     scriptStringContent(loginValue(loginData, "QQToken")),
+                                     scriptStringContent(loginValue(loginData, "QQNickName")),
+                                     scriptStringContent(loginValue(loginData, "QQFigureUrl")),
+                                     scriptStringContent(gDeviceID));
+    kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString(script));
+}
+
+void RVQWebViewController::logoutWithApp() {
+    auto web = webView();
+    if (!web) return;
+    kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString("javascript:Member.Logout()"));
+}
+
+void RVQWebViewController::qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData) {
+    if (!status) return;
+    registerSiteLogin(status, loginData);
+    passLoginToHomePage(loginData);
+}
+
+std::optional<std::string> RVQWebViewController::decodeFromPercentEscapeString(const std::string& text) {
+    return kit::percentUnescape(text);
+}
+
+void RVQWebViewController::setTabBarHidden(bool hidden) {
+    setRootTabBarHidden(hidden);
+}
+
+void RVQWebViewController::sendSMS(const std::string&) {
+    // There is no text-message composer on this platform: the device cannot send.
+    auto alert = std::make_shared<kit::AlertView>("友情提示", "您的设备不支持发送短信",
+                                                  std::weak_ptr<kit::AlertViewDelegate>{}, "知道啦");
+    alert->show();
+}
+
+void RVQWebViewController::respondsToSwipeGesture(SwipeDirection direction) {
+    int index = rootTabBarSelectedIndex();
+    if (index < 0) return;
+    if (direction == SwipeDirection::Right && index >= 1)
+        selectRootTab(index - 1);
+    else if (direction == SwipeDirection::Left && index < 5 && index + 1 < rootTabBarTabCount())
+        selectRootTab(index + 1);
+}
+
+// The unread-count bubble, the share panel and the photo pick belong to the page
+// chrome and photo upload; until they join these show nothing.
+void RVQWebViewController::showTipMessage() {}
+void RVQWebViewController::handleTuiguang() {}
+void RVQWebViewController::openGallery() {}
+void RVQWebViewController::openCamera() {}
