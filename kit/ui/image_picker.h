@@ -1,0 +1,102 @@
+#pragma once
+// The image picker: presented modally with its own navigation stack. The photo
+// library screen asks the image source (the desktop's file chooser) for a picture;
+// with editing allowed, a square-crop screen follows that the user moves and
+// confirms. The delegate hears the picked media or the cancel; it also hears the
+// picker's navigation (it is the picker's navigation delegate as well).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include "kit/graphics/image.h"
+#include "kit/ui/navigation_controller.h"
+
+namespace kit {
+
+class ImagePickerController;
+
+enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1 };
+
+struct PickedMedia {
+    ImagePtr originalImage;
+    ImagePtr editedImage;              // the confirmed square; null without editing
+    std::optional<Rect> cropRect;      // the square, in the original's points
+    std::string mediaType = "public.image";
+};
+
+class ImagePickerControllerDelegate : public NavigationControllerDelegate {
+public:
+    virtual void didFinishPickingMediaWithInfo(ImagePickerController& picker, const PickedMedia& info) = 0;
+    virtual void imagePickerControllerDidCancel(ImagePickerController& picker) = 0;
+};
+
+// Where pictures come from. The presenter installs the desktop's; without one the
+// library has nothing to offer and there is no camera.
+class ImageSource {
+public:
+    virtual ~ImageSource() = default;
+    // Asks the user for a picture file; `done` gets the path, or nothing when the
+    // user cancelled. It may answer later, on the main loop.
+    virtual void choosePhoto(std::function<void(std::optional<std::string> path)> done) = 0;
+    virtual bool canCapture() const { return false; }
+    virtual void captureStill(std::function<void(ImagePtr)> done) { done(nullptr); }
+};
+
+class ImagePickerController : public NavigationController {
+public:
+    ImagePickerController();
+
+    static bool isSourceTypeAvailable(ImagePickerSourceType type);
+    // Null puts back the source with nothing to offer.
+    static void setImageSource(std::shared_ptr<ImageSource> source);
+    static std::shared_ptr<ImageSource> imageSource();
+
+    ImagePickerSourceType sourceType() const { return sourceType_; }
+    // Switching shows the new source's screen in place of the stack.
+    void setSourceType(ImagePickerSourceType type);
+    bool allowsEditing() const { return allowsEditing_; }
+    void setAllowsEditing(bool allows) { allowsEditing_ = allows; }
+
+    std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return pickerDelegate_.lock(); }
+    void setDelegate(const std::shared_ptr<ImagePickerControllerDelegate>& delegate);
+
+    // What the screens do, also callable directly (tests, keyboard shortcuts).
+    void choosePhoto();                  // library: ask the source
+    void takePicture();                  // camera: capture a still
+    void cancel();                       // tells the delegate
+    void picked(const ImagePtr& image);  // straight to the delegate, or to the crop screen
+    // The crop screen, while shown.
+    class CropScreen;
+    std::shared_ptr<CropScreen> cropScreen() const;
+
+private:
+    std::shared_ptr<ViewController> screenFor(ImagePickerSourceType type);
+    void finish(const PickedMedia& media);
+
+    ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
+    bool allowsEditing_ = false;
+    std::weak_ptr<ImagePickerControllerDelegate> pickerDelegate_;
+};
+
+// Moves a square over the picture; confirming hands the square to the picker.
+class ImagePickerController::CropScreen : public ViewController {
+public:
+    CropScreen(std::weak_ptr<ImagePickerController> picker, ImagePtr image);
+
+    const ImagePtr& image() const { return image_; }
+    // The square in the image's points; kept inside the image.
+    Rect cropRect() const { return crop_; }
+    void moveCropTo(Point origin);
+    void confirm();
+    void loadView() override;
+
+    static ImagePtr crop(const Image& image, const Rect& square);
+
+private:
+    class CropView;
+    std::weak_ptr<ImagePickerController> picker_;
+    ImagePtr image_;
+    Rect crop_;
+};
+
+}  // namespace kit
