@@ -1,0 +1,89 @@
+#pragma once
+// The member session: the device identifier, the QQ login road with its status
+// messages, and the site posts that register a login and fetch the unread count.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+#include "kit/services/qq_login.h"
+#include "kit/services/qq_messaging.h"
+#include "member/LoginData.h"
+
+using LoginCompletion = std::function<void(bool status, const std::optional<LoginData>& loginData)>;
+
+// Pairs of the last QQ profile answer, in the answer's order. Values that are not
+// JSON strings are kept as their JSON text.
+using QQUserInfo = std::vector<std::pair<std::string, std::string>>;
+
+class RVQUser : public kit::QQLoginDelegate,
+                public kit::QQMessagingDelegate,
+                public std::enable_shared_from_this<RVQUser> {
+public:
+    RVQUser() = default;
+    ~RVQUser() override = default;
+
+    // The one session of the process, made on first use (main thread only).
+    static std::shared_ptr<RVQUser> sharedUser();
+
+    // The device identifier from the keychain, made and stored when missing.
+    std::string getUUID();
+    std::string resetUUID();
+
+    // Starts a QQ login; the latest completion replaces any earlier one and is
+    // called for every later result of the login client.
+    void loginQQWithCompletionHandler(LoginCompletion completion);
+
+    // Registers a finished QQ login with the site (blocks until answered).
+    void qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData);
+    // Fetches the unread count and level in the background when someone is logged in.
+    void getUserinfoFromServer();
+    // The unread-count answer (main thread).
+    void fetchedUserinfo(const std::string& data);
+    static std::optional<std::string> decodeFromPercentEscapeString(const std::optional<std::string>& text);
+
+    bool logout();
+    bool loadSavedSession();
+    void addShareToQQZone(const std::string& url, const std::string& title, const std::string& description,
+                          const std::string& image);
+    std::string composeLoginUrl(const std::string& returnUrl);
+
+    // The site post body with the fixed boundary, and the request carrying it.
+    static std::string siteFormBody(const std::vector<std::pair<std::string, std::optional<std::string>>>& fields);
+    static std::string siteFormBoundary();
+
+    const std::optional<std::vector<std::string>>& permissions() const { return permissions_; }
+    const QQUserInfo& userInfo() const { return userInfo_; }
+    void setUserInfo(QQUserInfo info) { userInfo_ = std::move(info); }
+    std::shared_ptr<kit::QQLoginSession> qqLoginSession();
+    void setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session) { qqLoginSession_ = std::move(session); }
+
+    // kit::QQLoginDelegate
+    void qqDidLogin() override;
+    void qqDidNotLogin(bool cancelled) override;
+    void qqDidNotNetWork() override;
+    void getUserInfoResponse(int retCode, const std::optional<kit::JSONValue>& fields) override;
+    bool onTencentReq(const std::string&) override { return true; }
+    bool onTencentResp(const std::string&) override { return true; }
+
+    // kit::QQMessagingDelegate
+    void onReq(const std::string&) override {}
+    void onResp(const kit::QQMessagingResponse& response) override { (void)response.type; }
+    void isOnlineResponse(const std::string&) override {}
+
+    void showStatusString(const std::string& text) { showStatusString(text, 1.0); }
+    void showStatusString(const std::string& text, double timeout);
+    void hideHUD();
+
+private:
+    void callCompletionHandlerStatus(bool status, const std::optional<LoginData>& loginData);
+    void internalAddShareToQQZone(const std::string& url, const std::string& title,
+                                  const std::string& description, const std::string& image);
+
+    std::optional<std::vector<std::string>> permissions_;
+    LoginCompletion completionHandler_;
+    std::optional<std::string> uuid_;
+    QQUserInfo userInfo_;
+    std::shared_ptr<kit::QQLoginSession> qqLoginSession_;
+};
