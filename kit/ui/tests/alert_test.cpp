@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/foundation/run_loop.h"
+#include "kit/ui/rendering.h"
 #include "overlay_fixture.h"
 
 namespace kit {
@@ -69,6 +70,30 @@ TEST_F(AlertTest, BounceTransitionTakesTapsOnlyOnceSettled) {
     EXPECT_TRUE(RunLoop::runUntil([&] { return !alert->isTransitioning(); }, 2));
     tapAt(button);
     EXPECT_EQ(ran, 1);
+}
+
+TEST_F(AlertTest, DrawsTheBoxOverADimmedWindowAlsoWhileGrowingIn) {
+    window->setBackgroundColor(Color::white(1));
+    for (auto style : {AlertTransitionStyle::Fade, AlertTransitionStyle::Bounce}) {
+        View::setAnimationsImmediate(style == AlertTransitionStyle::Fade);
+        HandlerAlertView::setDefaultViewBackgroundColor(Color::rgb(0, 1, 0));
+        auto alert = std::make_shared<HandlerAlertView>("title", "message");
+        alert->addButton("ok", AlertButtonType::Default, {});
+        alert->setTransitionStyle(style);
+        alert->show();
+        window->layoutIfNeeded();
+        if (style == AlertTransitionStyle::Bounce) RunLoop::runFor(0.3);   // partway, larger than half
+
+        ImagePtr shot = renderToImage(*window);
+        Rect box = alert->box()->frame();
+        Color centre = shot->pixel(static_cast<int>(box.midX()), static_cast<int>(box.minY() + 8));
+        Color corner = shot->pixel(2, 2);
+        EXPECT_EQ(centre.green, 1) << static_cast<int>(style);
+        EXPECT_LT(centre.red, 0.01f);
+        EXPECT_NEAR(corner.red, 0.6f, 0.02f);   // white under 40% black
+        alert->dismiss(false);
+        HandlerAlertView::setDefaultViewBackgroundColor(Color::white(1));
+    }
 }
 
 TEST_F(AlertTest, KindWideAppearanceAppliesWhenShown) {
