@@ -1,0 +1,107 @@
+#include "kit/gtk/run_application.h"
+
+#include <gtkmm.h>
+#include <unistd.h>
+#include "kit/foundation/log.h"
+#include "kit/gtk/stage.h"
+#include "kit/ui/application.h"
+#include "kit/ui/screen.h"
+#include "kit/web/webkit_web_engine.h"
+
+namespace kit::gtk {
+namespace {
+
+// The client in GTK: one window showing the stage, its life-cycle passed on
+// to the model's application.
+class Client {
+public:
+    Client(Glib::RefPtr<Gtk::Application> app, DelegateFactory factory)
+        : app_(std::move(app)), factory_(std::move(factory)) {}
+
+    void start() {
+        if (window_)
+            return;
+        WebKitWebEngine::install();
+        Application::shared().setDelegate(factory_());
+        Application::shared().launch();
+
+        window_ = std::make_unique<Gtk::ApplicationWindow>(app_);
+        Rect bounds = Screen::mainScreen().bounds();
+        window_->set_default_size(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+        window_->set_resizable(false);
+        window_->set_title("kelva");
+        stage_ = std::make_unique<Stage>();
+        stage_->set_size_request(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+        window_->set_child(*stage_);
+        window_->property_is_active().signal_changed().connect([this] { activeChanged(); });
+        window_->signal_realize().connect([this] { watchSurface(); }, true);
+        window_->signal_hide().connect([] { Application::shared().enterBackground(); });
+        stage_->sync();
+    }
+
+    void present() {
+        if (window_)
+            window_->present();
+    }
+
+private:
+    void activeChanged() {
+        if (window_->is_active()) {
+            Application::shared().enterForeground();
+            Application::shared().becomeActive();
+        } else {
+            Application::shared().resignActive();
+        }
+    }
+
+    // Minimised is the background; restored is the foreground again.
+    void watchSurface() {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_->gobj()));
+        if (!surface || !GDK_IS_TOPLEVEL(surface))
+            return;
+        g_signal_connect(surface, "notify::state", G_CALLBACK(+[](GdkSurface* s, GParamSpec*, gpointer) {
+                             if (gdk_toplevel_get_state(GDK_TOPLEVEL(s)) & GDK_TOPLEVEL_STATE_MINIMIZED)
+                                 Application::shared().enterBackground();
+                             else
+                                 Application::shared().enterForeground();
+                         }),
+                         nullptr);
+    }
+
+    Glib::RefPtr<Gtk::Application> app_;
+    DelegateFactory factory_;
+    std::unique_ptr<Gtk::ApplicationWindow> window_;
+    std::unique_ptr<Stage> stage_;
+};
+
+}  // namespace
+
+int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const std::string& applicationId) {
+    // WebKit's sandbox cannot start as root (containers); the pages still run
+    // in their own processes.
+    if (geteuid() == 0 && !g_getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")) {
+        log("web: running as root, WebKit sandbox off");
+        g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
+    }
+    std::vector<char*> arguments{argc > 0 ? argv[0] : const_cast<char*>("kelva")};
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).find("://") != std::string_view::npos)
+            arguments.push_back(argv[i]);
+
+    auto app = Gtk::Application::create(applicationId, Gio::Application::Flags::HANDLES_OPEN);
+    Client client(app, std::move(delegateFactory));
+    app->signal_activate().connect([&] {
+        client.start();
+        client.present();
+    });
+    app->signal_open().connect([&](const Gio::Application::type_vec_files& files, const Glib::ustring&) {
+        client.start();
+        for (const auto& file : files)
+            Application::shared().handleIncomingURL(file->get_uri());
+        client.present();
+    });
+    app->signal_shutdown().connect([] { Application::shared().willTerminate(); });
+    return app->run(static_cast<int>(arguments.size()), arguments.data());
+}
+
+}  // namespace kit::gtk

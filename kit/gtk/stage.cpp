@@ -1,0 +1,186 @@
+#include "kit/gtk/stage.h"
+
+#include "kit/ui/application.h"
+#include "kit/ui/scroll_view.h"
+#include "kit/ui/web_view.h"
+#include "kit/ui/window.h"
+#include "kit/web/webkit_web_engine.h"
+
+namespace kit::gtk {
+
+// One drawing layer. Every layer covers the whole stage; a layer claims the
+// pointer only where the model has a view other than a web view, so the web
+// widgets beneath get their own clicks and scrolling.
+class Stage::Layer : public Gtk::DrawingArea {
+public:
+    Layer(Stage& stage, std::size_t index) : stage_(stage), index_(index) {
+        set_draw_func([this](const Cairo::RefPtr<Cairo::Context>& cr, int, int) {
+            stage_.scene_.paintLayer(cr->cobj(), index_);
+        });
+        auto drag = Gtk::GestureDrag::create();
+        drag->signal_drag_begin().connect([this](double x, double y) {
+            start_ = {static_cast<float>(x), static_cast<float>(y)};
+            if (auto window = stage_.modelWindow())
+                window->beginTouch(start_);
+        });
+        drag->signal_drag_update().connect([this](double dx, double dy) {
+            if (auto window = stage_.modelWindow())
+                window->moveTouch(at(dx, dy));
+        });
+        drag->signal_drag_end().connect([this](double dx, double dy) {
+            if (auto window = stage_.modelWindow())
+                window->endTouch(at(dx, dy));
+        });
+        drag->signal_cancel().connect([this](Gdk::EventSequence*) {
+            if (auto window = stage_.modelWindow())
+                window->cancelTouch();
+        });
+        add_controller(drag);
+
+        auto wheel = Gtk::EventControllerScroll::create();
+        wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
+        wheel->signal_scroll().connect([this, wheel](double, double dy) { return scroll(wheel, dy); }, false);
+        add_controller(wheel);
+    }
+
+protected:
+    bool contains_vfunc(double x, double y) const override {
+        return stage_.scene_.takesPoint({static_cast<float>(x), static_cast<float>(y)});
+    }
+
+private:
+    Point at(double dx, double dy) const { return {start_.x + static_cast<float>(dx), start_.y + static_cast<float>(dy)}; }
+
+    // The wheel moves the model scroll view under the pointer.
+    bool scroll(const Glib::RefPtr<Gtk::EventControllerScroll>& wheel, double dy) {
+        auto window = stage_.modelWindow();
+        double x = 0, y = 0;
+        auto event = wheel->get_current_event();
+        if (!window || !event || !event->get_position(x, y))
+            return false;
+        for (auto view = window->hitTest({static_cast<float>(x), static_cast<float>(y)}); view; view = view->superview()) {
+            if (auto scrollView = std::dynamic_pointer_cast<ScrollView>(view); scrollView && scrollView->isScrollEnabled()) {
+                Point offset = scrollView->contentOffset();
+                Point lowest = scrollView->minimumContentOffset(), highest = scrollView->maximumContentOffset();
+                offset.y = std::clamp(offset.y + static_cast<float>(dy) * 40, lowest.y, std::max(lowest.y, highest.y));
+                scrollView->setContentOffset(offset);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Stage& stage_;
+    std::size_t index_;
+    Point start_;
+};
+
+Stage::Stage() {
+    displayToken_ = DisplaySignal::connect([this] { scheduleSync(); });
+}
+
+Stage::~Stage() {
+    DisplaySignal::disconnect(displayToken_);
+    pendingSync_.disconnect();
+    for (auto& [view, entry] : webWidgets_) {
+        if (gtk_widget_get_parent(entry.widget) == GTK_WIDGET(gobj()))
+            gtk_fixed_remove(gobj(), entry.widget);
+        g_object_unref(entry.widget);
+    }
+}
+
+std::shared_ptr<Window> Stage::modelWindow() const {
+    return Application::shared().keyWindow();
+}
+
+// Changes come in bursts; one sync on the next idle turn covers them all.
+void Stage::scheduleSync() {
+    if (pendingSync_.connected())
+        return;
+    pendingSync_ = Glib::signal_idle().connect([this] {
+        sync();
+        return false;
+    });
+}
+
+void Stage::sync() {
+    pendingSync_.disconnect();
+    auto window = modelWindow();
+    if (window)
+        window->layoutIfNeeded();
+    scene_ = LayeredScene(window);
+    while (layers_.size() < scene_.layerCount()) {
+        layers_.push_back(std::make_unique<Layer>(*this, layers_.size()));
+        put(*layers_.back(), 0, 0);
+    }
+    while (layers_.size() > scene_.layerCount()) {
+        remove(*layers_.back());
+        layers_.pop_back();
+    }
+    Rect bounds = window ? window->bounds() : Rect();
+    for (auto& layer : layers_)
+        layer->set_size_request(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+    placeWebWidgets();
+    order();
+    for (auto& layer : layers_)
+        layer->queue_draw();
+}
+
+void Stage::placeWebWidgets() {
+    std::map<const WebView*, bool> shown;
+    for (const auto& placement : scene_.webViews()) {
+        auto* engine = WebKitWebEngine::from(placement.view->engine());
+        if (!engine)
+            continue;   // a scripted engine has nothing to show
+        auto& entry = webWidgets_[placement.view.get()];
+        if (!entry.widget) {
+            entry.view = placement.view;
+            entry.widget = GTK_WIDGET(g_object_ref(engine->widget()));
+            gtk_fixed_put(gobj(), entry.widget, 0, 0);
+        }
+        Rect f = placement.frame;
+        gtk_widget_set_size_request(entry.widget, static_cast<int>(f.width()), static_cast<int>(f.height()));
+        gtk_widget_set_visible(entry.widget, f.width() > 0 && f.height() > 0);
+        shown[placement.view.get()] = true;
+    }
+    for (auto it = webWidgets_.begin(); it != webWidgets_.end();) {
+        if (it->second.view.expired()) {
+            // The page is gone: its widget goes with it.
+            gtk_fixed_remove(gobj(), it->second.widget);
+            g_object_unref(it->second.widget);
+            it = webWidgets_.erase(it);
+            continue;
+        }
+        if (!shown.count(it->first))
+            gtk_widget_set_visible(it->second.widget, false);
+        ++it;
+    }
+}
+
+// Bottom to top: layer 0, web view 0, layer 1, web view 1, ...
+// Places are set once every child has its place in the list.
+void Stage::order() {
+    GtkWidget* self = GTK_WIDGET(gobj());
+    GtkWidget* previous = nullptr;
+    auto follow = [&](GtkWidget* widget) {
+        gtk_widget_insert_after(widget, self, previous);
+        previous = widget;
+    };
+    for (std::size_t i = 0; i < layers_.size(); ++i) {
+        follow(GTK_WIDGET(layers_[i]->gobj()));
+        if (i < scene_.webViews().size()) {
+            auto it = webWidgets_.find(scene_.webViews()[i].view.get());
+            if (it != webWidgets_.end())
+                follow(it->second.widget);
+        }
+    }
+    for (const auto& layer : layers_)
+        move(*layer, 0, 0);
+    for (const auto& placement : scene_.webViews()) {
+        auto it = webWidgets_.find(placement.view.get());
+        if (it != webWidgets_.end())
+            gtk_fixed_move(gobj(), it->second.widget, placement.frame.x(), placement.frame.y());
+    }
+}
+
+}  // namespace kit::gtk

@@ -1,0 +1,41 @@
+#pragma once
+// The GTK side of the model's key window: drawing layers with the real web
+// widgets between them, pointer input turned into touches, redrawn whenever
+// the model reports a visible change.
+#include <gtkmm.h>
+#include <map>
+#include <memory>
+#include <vector>
+#include "kit/gtk/layered_scene.h"
+#include "kit/ui/view.h"
+
+namespace kit::gtk {
+
+class Stage : public Gtk::Fixed {
+public:
+    Stage();
+    ~Stage() override;
+
+    // Rebuilds layers and web widget placement from the model now.
+    void sync();
+
+private:
+    class Layer;
+    struct WebWidget {
+        std::weak_ptr<WebView> view;
+        GtkWidget* widget = nullptr;   // one reference of ours
+    };
+
+    void scheduleSync();
+    void placeWebWidgets();
+    void order();
+    std::shared_ptr<Window> modelWindow() const;
+
+    LayeredScene scene_;
+    std::vector<std::unique_ptr<Layer>> layers_;
+    std::map<const WebView*, WebWidget> webWidgets_;
+    DisplaySignal::Token displayToken_ = 0;
+    sigc::connection pendingSync_;
+};
+
+}  // namespace kit::gtk
