@@ -34,7 +34,7 @@ bool Control::hasTargets(unsigned events) const {
 }
 
 void Control::sendActionsForControlEvents(unsigned events) {
-    auto self = shared_from_this();   // a handler may drop the last other reference
+    auto self = weak_from_this().lock();   // a handler may drop the last other reference
     auto targets = targets_;
     for (auto& t : targets)
         if ((t.events & events) && t.handler) t.handler(*this);
