@@ -98,4 +98,6 @@ private:
     std::optional<kit::Color> selectedTextColor_;
     std::weak_ptr<TabBarControllerDelegate> delegate_;
     std::shared_ptr<kit::ViewController> selectedViewController_;
+    // Counts the slides, so the end of an older slide leaves a newer one alone.
+    std::shared_ptr<unsigned> slides_ = std::make_shared<unsigned>(0);
 };

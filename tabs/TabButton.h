@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "kit/graphics/graphics_context.h"
 #include "kit/graphics/image.h"
 #include "kit/ui/button.h"
 
@@ -32,12 +33,15 @@ public:
     void touchesEnded(const kit::Touch& touch) override;
     // Redraws, the new picture replacing the present one over `duration` seconds.
     void animateContentWithDuration(double duration);
-    bool isFading() const { return static_cast<bool>(fadeFrom_); }
+    bool isFading() const;
 
     void drawRect(cairo_t* cr, const kit::Rect& rect) override;
 
 private:
-    void drawPicture(cairo_t* cr);
+    // Whether the title shows; fills in the minimum height on first use.
+    bool titleShown();
+    void drawPicture(kit::GraphicsContext& context, bool selected);
+    kit::ImagePtr pictureImage(bool selected);
     void scheduleFadeFrame();
 
     std::optional<std::string> tabImageWithName_;
@@ -52,4 +56,6 @@ private:
     kit::ImagePtr fadeFrom_;
     double fadeStart_ = 0;
     double fadeDuration_ = 0;
+    bool fadeFrameScheduled_ = false;
+    std::optional<bool> drawnSelected_;   // the state last drawn, none before the first drawing
 };
