@@ -53,5 +53,16 @@ TEST_F(TutorialPagerTest, FirstButtonActsOnlyOnTheLastPicture) {
     EXPECT_EQ(entered, 1);
 }
 
+TEST(TutorialPagerFileTest, InterfaceFileSuppliesTheParts) {
+    auto pager = std::make_shared<TutorialPagerController>("TutorialPager");
+    pager->setPages({{"a", "", ""}, {"b", "", ""}, {"c", "", ""}});
+    auto scroll = pager->scrollView();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(pager->view()->subviews().size(), 3u);   // nothing made twice in code
+    EXPECT_EQ(pager->button1()->superview(), scroll);
+    EXPECT_EQ(pager->button1()->frame().width(), 3 * scroll->bounds().width());
+    EXPECT_EQ(pager->pageControl()->numberOfPages(), 3);
+}
+
 }  // namespace
 }  // namespace kit
