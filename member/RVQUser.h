@@ -21,7 +21,7 @@ class RVQUser : public kit::QQLoginDelegate,
                 public kit::QQMessagingDelegate,
                 public std::enable_shared_from_this<RVQUser> {
 public:
-    RVQUser() = default;
+    RVQUser();
     ~RVQUser() override = default;
 
     // The one session of the process, made on first use (main thread only).

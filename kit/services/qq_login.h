@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "kit/foundation/user_defaults.h"
 #include "kit/services/json.h"
@@ -79,6 +80,9 @@ private:
     std::optional<Date> expirationDate_;
     std::shared_ptr<QQLoginScreen> screen_;
     bool authorising_ = false;
+    std::string state_;               // ties the redirect to our authorisation
+    std::string pendingToken_;        // until the open id has come
+    Date pendingExpiry_;
 };
 
 // The address's parameters after "#" (or after "?" when it has no fragment), decoded.

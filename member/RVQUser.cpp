@@ -1,0 +1,204 @@
+#include "member/RVQUser.h"
+
+#include <chrono>
+#include "kit/foundation/config.h"
+#include "kit/foundation/keychain.h"
+#include "kit/foundation/user_defaults.h"
+#include "kit/foundation/text.h"
+#include "kit/ui/application.h"
+#include "kit/ui/progress_hud.h"
+#include "kit/ui/window.h"
+#include "kit/foundation/run_loop.h"
+
+namespace {
+
+constexpr const char* kKeychainService = "com.kelva.kelva";
+constexpr const char* kKeychainAccount = "user";
+
+kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+std::shared_ptr<kit::Window> lastWindow() {
+    const auto& windows = kit::Application::shared().windows();
+    return windows.empty() ? nullptr : windows.back();
+}
+
+void hideNewestOverlay() {
+    if (auto window = lastWindow()) kit::ProgressHUD::hideHUDForView(window, true);
+}
+
+}  // namespace
+
+RVQUser::RVQUser() {
+    // The QQ access token is a secret: it lives in the keyring, not in the defaults file.
+    static bool secretsSet = false;
+    if (!secretsSet) {
+        defaults().setSecretKeys({"QQToken"});
+        secretsSet = true;
+    }
+}
+
+std::shared_ptr<RVQUser> RVQUser::sharedUser() {
+    static std::shared_ptr<RVQUser> shared;
+    if (!shared) shared = std::make_shared<RVQUser>();
+    return shared;
+}
+
+// Device identifier
+
+std::string RVQUser::getUUID() {
+    if (uuid_) return *uuid_;
+    if (auto stored = kit::Keychain::read(kKeychainService, kKeychainAccount)) {
+        uuid_ = *stored;
+        return *uuid_;
+    }
+    return resetUUID();
+}
+
+std::string RVQUser::resetUUID() {
+    std::string fresh = kit::makeUUID();
+    // A failed write leaves the new identifier to this object alone.
+    kit::Keychain::write(kKeychainService, kKeychainAccount, fresh);
+    uuid_ = fresh;
+    return fresh;
+}
+
+// QQ login road
+
+std::shared_ptr<kit::QQLoginSession> RVQUser::qqLoginSession() {
+    if (!qqLoginSession_) {
+        qqLoginSession_ = kit::QQLoginSession::make(kit::Config::string("qq.appId"), weak_from_this());
+        permissions_ = std::vector<std::string>{"get_user_info", "get_simple_userinfo", "add_share"};
+    }
+    return qqLoginSession_;
+}
+
+void RVQUser::loginQQWithCompletionHandler(LoginCompletion completion) {
+    completionHandler_ = std::move(completion);
+    auto session = qqLoginSession();
+    session->authorize(*permissions_, false);
+}
+
+void RVQUser::callCompletionHandlerStatus(bool status, const std::optional<LoginData>& loginData) {
+    // A copy: the callback may start another login, which replaces the stored one.
+    if (auto completion = completionHandler_) completion(status, loginData);
+}
+
+void RVQUser::qqDidLogin() {
+    auto session = qqLoginSession();
+    defaults().setString("QQToken", session->accessToken());
+    defaults().setString("QQOpenID", session->openId());
+    if (auto expiry = session->expirationDate()) defaults().setObject("QQExpirationDate", kit::DefaultsValue(*expiry));
+    else defaults().removeObject("QQExpirationDate");
+    showStatusString("请稍候...", 10.0);
+    session->getUserInfo();
+}
+
+void RVQUser::qqDidNotLogin(bool cancelled) {
+    showStatusString(cancelled ? "登录取消" : "登录失败");
+    callCompletionHandlerStatus(false, std::nullopt);
+}
+
+void RVQUser::qqDidNotNetWork() {
+    showStatusString("登录失败");
+    callCompletionHandlerStatus(false, std::nullopt);
+}
+
+void RVQUser::getUserInfoResponse(int retCode, const std::optional<kit::JSONValue>& fields) {
+    hideHUD();
+    userInfo_.clear();
+    std::optional<std::string> nickname;
+    std::optional<std::string> figureUrl;
+    if (retCode == 0 && fields) {
+        for (const auto& key : fields->keys()) {
+            auto value = fields->member(key);
+            auto text = value->string();
+            userInfo_.emplace_back(key, text ? *text : value->dump());
+            // Only strings count: anything else is no nickname or picture.
+            if (key == "nickname") nickname = text;
+            else if (key == "figureurl_qq_1") figureUrl = text;
+        }
+    }
+    defaults().setString("QQNickName", nickname);
+    defaults().setString("QQFigureUrl", figureUrl);
+
+    LoginData loginData;
+    const std::pair<const char*, std::optional<std::string>> pairs[] = {
+        {"QQToken", defaults().stringForKey("QQToken")},
+        {"QQNickName", nickname},
+        {"QQOpenID", defaults().stringForKey("QQOpenID")},
+        {"QQFigureUrl", figureUrl},
+    };
+    for (const auto& [key, value] : pairs) {
+        if (!value) break;
+        loginData.emplace_back(key, *value);
+    }
+
+    showStatusString("登录成功");
+    callCompletionHandlerStatus(true, loginData);
+}
+
+// Status messages
+
+void RVQUser::showStatusString(const std::string& text, double timeout) {
+    if (auto window = lastWindow()) {
+        auto hud = kit::ProgressHUD::showHUDAddedTo(window, true);
+        hud->setLabelText(text);
+    }
+    // Every message schedules its own hide of whatever overlay is newest then.
+    kit::after(timeout, [] { hideNewestOverlay(); });
+}
+
+void RVQUser::hideHUD() { hideNewestOverlay(); }
+
+// Stored QQ session
+
+bool RVQUser::logout() {
+    auto session = qqLoginSession();
+    session->setAccessToken(defaults().stringForKey("QQToken"));
+    session->setOpenId(defaults().stringForKey("QQOpenID"));
+    session->setExpirationDate(defaults().dateForKey("QQExpirationDate"));
+    session->logout(weak_from_this());
+    return true;
+}
+
+bool RVQUser::loadSavedSession() {
+    auto expiry = defaults().dateForKey("QQExpirationDate");
+    if (!expiry || expiry->secondsSince1970 <= now()) return false;
+    auto session = qqLoginSession();
+    session->setAccessToken(defaults().stringForKey("QQToken"));
+    session->setOpenId(defaults().stringForKey("QQOpenID"));
+    session->setExpirationDate(expiry);
+    return session->isSessionValid();
+}
+
+void RVQUser::addShareToQQZone(const std::string& url, const std::string& title, const std::string& description,
+                               const std::string& image) {
+    if (qqLoginSession()->isSessionValid() || loadSavedSession()) {
+        internalAddShareToQQZone(url, title, description, image);
+        return;
+    }
+    std::weak_ptr<RVQUser> self = weak_from_this();
+    loginQQWithCompletionHandler([self, url, title, description, image](bool status, const std::optional<LoginData>&) {
+        if (auto user = self.lock(); user && status) user->internalAddShareToQQZone(url, title, description, image);
+    });
+}
+
+void RVQUser::internalAddShareToQQZone(const std::string& url, const std::string& title,
+                                       const std::string& description, const std::string& image) {
+    kit::QQApiInterface::sendReqToQZone({url, title, description, image});
+}
+
+std::string RVQUser::composeLoginUrl(const std::string& returnUrl) {
+    auto escaped = [](const std::optional<std::string>& value) { return kit::percentEscape(kit::format("%@", value)); };
+    auto session = qqLoginSession();
+    std::string pairs = "\"token\":\"" + escaped(session->accessToken()) + "\",\"openid\":\"" +
+                        escaped(session->openId()) + "\"";
+    for (const auto& [key, value] : userInfo_) pairs += ",\"" + key + "\":\"" + value + "\"";
+    return "http://" + kit::Config::string("hosts.login") + "/app/qq/android/?type=login&ckurl=" +
+           escaped(returnUrl) + "&phoneid=1&did=" + getUUID() + "&" + escaped("qqlogin={" + pairs + "}");
+}

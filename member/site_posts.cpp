@@ -1,0 +1,157 @@
+// RVQUser's posts to the site: the login registration and the unread-count fetch.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include "app/globals.h"
+#include "kit/foundation/config.h"
+#include "kit/foundation/log.h"
+#include "kit/foundation/paths.h"
+#include "kit/foundation/queue.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/user_defaults.h"
+#include "kit/graphics/codecs.h"
+#include "kit/graphics/image.h"
+#include "kit/net/url_loader.h"
+#include "kit/services/json.h"
+#include "member/RVQUser.h"
+
+namespace {
+
+constexpr const char* kLoginPath = "/member/post.php?action=post_applogin";
+constexpr const char* kMsgCountPath = "/member/post.php?action=post_msgcount";
+
+using Fields = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) {
+    kit::URLRequest request;
+    request.url = "http://" + kit::Config::string("hosts.mobile") + pathAndQuery;
+    request.method = "POST";
+    request.addValue(kit::format("multipart/form-data; boundary=%@", RVQUser::siteFormBoundary()), "Content-Type");
+    request.body = RVQUser::siteFormBody(fields);
+    return request;
+}
+
+// user_id and user_name come as strings; a number is kept as its text.
+std::optional<std::string> textValue(const kit::JSONValue& object, const std::string& key) {
+    auto value = object.member(key);
+    if (!value) return std::nullopt;
+    if (auto text = value->string()) return text;
+    if (value->number()) return value->dump();
+    return std::nullopt;
+}
+
+std::optional<std::string> stringMember(const kit::JSONValue& object, const std::string& key) {
+    auto value = object.member(key);
+    return value ? value->string() : std::nullopt;
+}
+
+// Written next to the target and renamed over it, so a reader never sees half a file.
+bool writeAtomically(const std::string& path, const std::string& bytes) {
+    std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) std::remove(temporary.c_str());
+    return !error;
+}
+
+// The avatar saved as "qquser.png" in the documents; the stand-in picture otherwise.
+std::string saveAvatar(const std::string& address) {
+    if (!address.empty()) {
+        kit::URLRequest request;
+        request.url = address;
+        auto result = kit::URLLoader::sendSynchronous(request);
+        auto image = result.response ? kit::Image::fromData(result.data) : nullptr;
+        if (auto png = image ? kit::encodePNG(*image) : std::nullopt) {
+            std::string path = kit::Paths::documentsDir() + "/qquser.png";
+            if (!writeAtomically(path, *png)) kit::log("kelva: could not write %@", path);
+            return path;
+        }
+    }
+    return kit::Paths::resourcePath("unlogon@2x", "png");
+}
+
+}  // namespace
+
+std::string RVQUser::siteFormBoundary() { return "---------------------------14737809831466499882746641449"; }
+
+std::string RVQUser::siteFormBody(const Fields& fields) {
+    const std::string separator = kit::format("\r\n--%@\r\n", siteFormBoundary());
+    std::string body = separator;
+    for (const auto& [name, value] : fields) {
+        body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
+        body += kit::format("%@", value);
+        body += separator;
+    }
+    return body;
+}
+
+std::optional<std::string> RVQUser::decodeFromPercentEscapeString(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return kit::percentUnescape(*text);
+}
+
+void RVQUser::qqLoginCompleteStatus(bool, const std::optional<LoginData>& loginData) {
+    auto request = sitePost(kLoginPath, {{"nid", loginValue(loginData, "QQOpenID")},
+                                         {"acode", loginValue(loginData, "QQToken")},
+                                         {"mname", loginValue(loginData, "QQNickName")},
+                                         {"mavatar", loginValue(loginData, "QQFigureUrl")},
+                                         {"phoneid", gDeviceID}});
+    auto result = kit::URLLoader::sendSynchronous(request);
+    if (!result.response) return;
+    // The site may escape its whole JSON text; it is decoded before reading.
+    if (!kit::isValidUtf8(result.data)) return;
+    auto decoded = decodeFromPercentEscapeString(result.data);
+    if (!decoded) return;
+    auto answer = kit::JSONValue::parseObject(*decoded);
+    if (!answer) return;
+
+    auto userId = textValue(*answer, "user_id");
+    auto userName = textValue(*answer, "user_name");
+    gUserID = userId.value_or("");
+    gUserName = userName.value_or("");
+    gUserImg = decodeFromPercentEscapeString(stringMember(*answer, "user_ico")).value_or("");
+    auto level = answer->member("user_level");
+    if (auto text = level ? level->string() : std::nullopt) gUserLevel = kit::leadingInteger(*text);
+    if (auto count = stringMember(*answer, "msg_count")) gMsgCount = kit::leadingInteger(*count);
+
+    gUserImg = saveAvatar(gUserImg);
+
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.setString("UserID", userId);
+    defaults.setString("UserName", userName);
+    defaults.setString("UserImg", gUserImg);
+    std::optional<kit::DefaultsValue> storedLevel;
+    if (level && level->string()) storedLevel = *level->string();
+    else if (level && level->integer()) storedLevel = *level->integer();
+    else if (level && level->number()) storedLevel = *level->number();
+    defaults.setObject("UserLevel", storedLevel);
+
+    gIsLogin = true;
+}
+
+void RVQUser::getUserinfoFromServer() {
+    if (gUserID.empty()) return;
+    std::weak_ptr<RVQUser> self = weak_from_this();
+    kit::BackgroundQueue::async([self] {
+        auto result = kit::URLLoader::sendSynchronous(sitePost(kMsgCountPath, {{"userid", gUserID}}));
+        if (!result.response) return;
+        // The object is only touched on the main thread, where it may also be released.
+        kit::MainQueue::sync([&] {
+            if (auto user = self.lock()) user->fetchedUserinfo(result.data);
+        });
+    });
+}
+
+void RVQUser::fetchedUserinfo(const std::string& data) {
+    auto answer = kit::JSONValue::parseObject(data);
+    if (!answer) return;
+    if (auto count = stringMember(*answer, "msg")) gMsgCount = kit::leadingInteger(*count);
+    if (auto level = stringMember(*answer, "level")) gUserLevel = kit::leadingInteger(*level);
+}
