@@ -12,6 +12,7 @@
 #include "kit/ui/view_controller.h"
 #include "kit/ui/web_view.h"
 #include "member/LoginData.h"
+#include "tabs/TabAnswering.h"
 
 namespace kit {
 class RefreshControl;
@@ -22,7 +23,8 @@ enum class SwipeDirection { Right, Left };
 
 class RVQWebViewController : public kit::ViewController,
                              public kit::WebViewDelegate,
-                             public kit::ScrollViewDelegate {
+                             public kit::ScrollViewDelegate,
+                             public TabAnswering {
 public:
     RVQWebViewController();
     ~RVQWebViewController() override;
@@ -88,8 +90,8 @@ public:
     void qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData);
 
     // What the tab bar shows for this page's tab (tab roots only).
-    std::optional<std::string> tabImageName() const { return pageTabImageName_; }
-    std::optional<std::string> tabTitle() const { return pageTabTitle_; }
+    std::optional<std::string> tabImageName() const override { return pageTabImageName_; }
+    std::optional<std::string> tabTitle() const override { return pageTabTitle_; }
 
     // Percent-decodes every escape as UTF-8; absent on a malformed escape or bad UTF-8.
     static std::optional<std::string> decodeFromPercentEscapeString(const std::string& text);

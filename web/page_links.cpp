@@ -1,16 +1,53 @@
 #include "web/page_links.h"
 
 #include <memory>
+#include "kit/ui/application.h"
+#include "kit/ui/window.h"
+#include "member/RVQUser.h"
+#include "tabs/TabBarController.h"
 #include "web/RVQBridgeCommands.h"
 #include "web/RVQWebViewController.h"
 
-// The tab bar controller, the member session and the application delegate are
-// reached here once their classes are in the client.
+namespace {
 
-void setRootTabBarHidden(bool) {}
-int rootTabBarSelectedIndex() { return -1; }
-int rootTabBarTabCount() { return 0; }
-void selectRootTab(int) {}
-void registerSiteLogin(bool, const std::optional<LoginData>&) {}
+std::shared_ptr<TabBarController> rootTabBarController() {
+    auto window = kit::Application::shared().keyWindow();
+    if (!window) return nullptr;
+    return std::dynamic_pointer_cast<TabBarController>(window->rootViewController());
+}
+
+}  // namespace
+
+void setRootTabBarHidden(bool hidden) {
+    if (auto tabs = rootTabBarController()) tabs->setTabBarHidden(hidden);
+}
+
+int rootTabBarSelectedIndex() {
+    auto tabs = rootTabBarController();
+    return tabs ? tabs->selectedIndex() : -1;
+}
+
+int rootTabBarTabCount() {
+    auto tabs = rootTabBarController();
+    return tabs ? static_cast<int>(tabs->viewControllers().size()) : 0;
+}
+
+void selectRootTab(int index) {
+    if (auto tabs = rootTabBarController()) tabs->setSelectedIndex(index);
+}
+
+void registerSiteLogin(bool status, const std::optional<LoginData>& loginData) {
+    RVQUser::sharedUser()->qqLoginCompleteStatus(status, loginData);
+}
+
+// The application delegate joins here once it is in the client.
 void passLoginToHomePage(const std::optional<LoginData>&) {}
-void startQQLoginFromPage(RVQWebViewController&) {}
+
+void startQQLoginFromPage(RVQWebViewController& page) {
+    std::weak_ptr<RVQWebViewController> weak =
+        std::static_pointer_cast<RVQWebViewController>(page.shared_from_this());
+    RVQUser::sharedUser()->loginQQWithCompletionHandler(
+        [weak](bool status, const std::optional<LoginData>& loginData) {
+            if (auto alive = weak.lock()) alive->qqLoginCompleteStatus(status, loginData);
+        });
+}
