@@ -56,12 +56,12 @@ void TabBarController::setSelectedViewController(const std::shared_ptr<kit::View
         if (controller) controller->view();
         return;
     }
+    auto incomingView = controller ? controller->view() : nullptr;   // loaded before it hears it appears
     // Children are not registered with the window, so they hear their appearance from here.
     bool passAppearance = visible_;
     if (passAppearance && outgoing) outgoing->beginAppearance(false, false);
     if (passAppearance && controller) controller->beginAppearance(true, false);
-    tabBarView_->setContentView(controller ? controller->view() : nullptr);
-    tabBarView_->setNeedsLayout();
+    tabBarView_->setContentView(incomingView);
     if (passAppearance && outgoing) outgoing->endAppearance(false, false);
     if (passAppearance && controller) controller->endAppearance(true, false);
 

@@ -7,6 +7,7 @@ void TabBarView::setTabBar(const std::shared_ptr<TabBar>& tabBar) {
     if (tabBar_) tabBar_->removeFromSuperview();
     tabBar_ = tabBar;
     if (tabBar_) addSubview(tabBar_);
+    setNeedsLayout();
 }
 
 void TabBarView::setContentView(const std::shared_ptr<kit::View>& view) {
@@ -17,6 +18,7 @@ void TabBarView::setContentView(const std::shared_ptr<kit::View>& view) {
         contentView_->setFrame({});
         insertSubview(contentView_, 0);
     }
+    setNeedsLayout();
 }
 
 void TabBarView::layoutSubviews() {

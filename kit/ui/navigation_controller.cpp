@@ -146,6 +146,10 @@ void NavigationController::setViewControllers(const std::vector<std::shared_ptr<
 
 void NavigationController::viewWillAppear(bool animated) {
     shown_ = true;
+    if (!firstShowTold_) {   // the delegate hears of the first appearance too
+        firstShowTold_ = true;
+        if (auto d = delegate(); d && topViewController()) d->willShowViewController(*this, topViewController(), animated);
+    }
     if (auto top = topViewController()) top->beginAppearance(true, animated);
 }
 

@@ -62,6 +62,7 @@ private:
     std::shared_ptr<View> shownView_;
     bool barHidden_ = false;
     bool shown_ = false;   // between its own will-appear and did-disappear
+    bool firstShowTold_ = false;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
 };
 
