@@ -31,14 +31,18 @@ std::optional<std::string> decoded(const Params& params, const std::string& name
     return RVQWebViewController::decodeFromPercentEscapeString(*value);
 }
 
-// Scheme and host of an address as written, absent when either is missing.
+// Scheme, host and port of an address as written (user info left out), absent
+// when the scheme or the host is missing. The port stays: without it a site on
+// another port would send the new page to a different server.
 std::optional<std::string> schemeAndHost(const std::optional<std::string>& address) {
     if (!address) return std::nullopt;
     std::size_t sep = address->find("://");
-    if (sep == std::string::npos || sep == 0) return std::nullopt;
-    auto host = RVQCallbackURL::hostOf(*address);
-    if (!host) return std::nullopt;
-    return address->substr(0, sep) + "://" + *host;
+    if (sep == std::string::npos || sep == 0 || !RVQCallbackURL::hostOf(*address)) return std::nullopt;
+    std::size_t start = sep + 3;
+    std::size_t end = address->find_first_of("/?#", start);
+    std::string authority = address->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (std::size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    return address->substr(0, sep) + "://" + authority;
 }
 
 void openURL(RVQWebViewController& page, const Params& params) {

@@ -31,7 +31,7 @@ TEST_F(PageTest, OpenurlPushesAPageAtTheComposedAddress) {
         {"%E4%BD", std::nullopt},
     };
     for (const Case& c : cases) {
-        auto page = showPage("http://m.kelva.com:80/libao/?from=1#top");
+        auto page = showPage("http://m.kelva.com/libao/?from=1#top");
         EXPECT_FALSE(fire(*page, std::string("kelvacallback://openurl?url=") + c.url));
         auto top = topPage(*navigation);
         if (!c.address) {
@@ -48,6 +48,13 @@ TEST_F(PageTest, OpenurlPushesAPageAtTheComposedAddress) {
         EXPECT_FALSE(top->wantRefreshButton());
         EXPECT_EQ(engine(*top).loads().front().url, top->url());
     }
+}
+
+TEST_F(PageTest, OpenurlKeepsThePortOfThePage) {
+    kit::Config::setForTesting("hosts.mobile", "127.0.0.1:8123");
+    auto page = showPage("http://127.0.0.1:8123/libao/?from=1");
+    fire(*page, "kelvacallback://openurl?url=%2Fmember%2Fhome.php");
+    EXPECT_EQ(topPage(*navigation)->url(), "http://127.0.0.1:8123/member/home.php");
 }
 
 TEST_F(PageTest, OpenurlWithoutAUsableBaseOrValueLeavesThePage) {
