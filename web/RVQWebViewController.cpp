@@ -72,10 +72,9 @@ std::shared_ptr<RVQWebViewController> RVQWebViewController::self() {
     return std::static_pointer_cast<RVQWebViewController>(shared_from_this());
 }
 
-std::shared_ptr<kit::WebView> RVQWebViewController::webView() const {
-    auto* me = const_cast<RVQWebViewController*>(this);
-    if (!me->isViewLoaded()) return nullptr;
-    return std::dynamic_pointer_cast<kit::WebView>(me->view());
+std::shared_ptr<kit::WebView> RVQWebViewController::webView() {
+    if (!isViewLoaded()) return nullptr;
+    return std::dynamic_pointer_cast<kit::WebView>(view());
 }
 
 void RVQWebViewController::loadView() {

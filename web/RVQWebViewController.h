@@ -68,7 +68,7 @@ public:
     void setHUD(const std::shared_ptr<kit::ProgressHUD>& hud) { HUD_ = hud; }
 
     // The page's web view (the view itself), null before the view loads.
-    std::shared_ptr<kit::WebView> webView() const;
+    std::shared_ptr<kit::WebView> webView();
     const std::shared_ptr<kit::ScrollView>& currentScrollView() const { return currentScrollView_; }
     // The system refresh control; absent where the device has none.
     const std::shared_ptr<kit::RefreshControl>& refreshControl() const { return refreshControl_; }
