@@ -81,8 +81,8 @@ std::string QQLoginSession::authorizeURL(const std::vector<std::string>& permiss
 }
 
 bool QQLoginSession::authorize(const std::vector<std::string>& permissions, bool /*inSafari*/) {
-    // A newer authorisation replaces one still on screen; the old one reports nothing.
-    closeScreen();
+    // A newer authorisation replaces one still on screen, at once; the old one reports nothing.
+    closeScreen(false);
     currentSession() = weak_from_this();
     state_ = makeUUID();
     authorising_ = true;
@@ -157,12 +157,12 @@ void QQLoginSession::finishNotDone(bool cancelled) {
     if (auto d = delegate()) d->qqDidNotLogin(cancelled);
 }
 
-void QQLoginSession::closeScreen() {
+void QQLoginSession::closeScreen(bool animated) {
     if (!screen_) return;
     auto screen = std::move(screen_);
     screen_.reset();
     if (screen->webView()) screen->webView()->setDelegate({});
-    if (screen->presentingViewController()) screen->dismissViewController(true);
+    if (screen->presentingViewController()) screen->dismissViewController(animated);
 }
 
 bool QQLoginSession::isSessionValid() const {

@@ -68,7 +68,7 @@ public:
 
 private:
     QQLoginSession() = default;
-    void closeScreen();
+    void closeScreen(bool animated = true);
     void fetchOpenId();
     void finishNotDone(bool cancelled);
     std::shared_ptr<QQLoginDelegate> delegate() const { return delegate_.lock(); }

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include "kit/foundation/paths.h"
+#include "kit/foundation/queue.h"
+#include "kit/graphics/image.h"
+#include "member/RVQUser.h"
+#include "member/tests/member_fixture.h"
+
+namespace {
+
+const std::string B = "---------------------------14737809831466499882746641449";
+const std::string S = "\r\n--" + B + "\r\n";
+std::string field(const std::string& name, const std::string& value) {
+    return "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + S;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(SiteFormBody, LaysOutFieldsWithLeadingBreakAndNoClosingDelimiter) {
+    EXPECT_EQ(B.size(), 56u);
+    EXPECT_EQ(RVQUser::siteFormBody({{"userid", std::string("42")}}),
+              "\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"userid\"\r\n\r\n42\r\n--" + B + "\r\n");
+    EXPECT_EQ(RVQUser::siteFormBody({{"nid", std::nullopt}, {"acode", std::string("a\"b %41")}}),
+              S + field("nid", "(null)") + field("acode", "a\"b %41"));
+    EXPECT_EQ(RVQUser::siteFormBody({}), S);
+}
+
+TEST(PercentDecoding, DecodesEveryEscapeOrGivesNothing) {
+    struct Case { std::optional<std::string> in; std::optional<std::string> out; };
+    const Case cases[] = {
+        {std::string("%7B%22a%22%3A1%7D"), std::string("{\"a\":1}")},
+        {std::string("a+b%e5%92%94"), std::string("a+b咔")},
+        {std::string("100%"), std::nullopt},
+        {std::string("%4"), std::nullopt},
+        {std::string("%zz"), std::nullopt},
+        {std::string("%ff%fe"), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RVQUser::decodeFromPercentEscapeString(c.in), c.out) << c.in.value_or("<absent>");
+}
+
+using SiteLoginTest = MemberSiteTest;
+
+TEST_F(SiteLoginTest, PostsTheLoginDataAndDeviceIdentifierByteForByte) {
+    gDeviceID = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+    auto user = std::make_shared<RVQUser>();
+    user->qqLoginCompleteStatus(true, LoginData{{"QQToken", "T0K"}, {"QQNickName", "咔咔 玩家"},
+                                                {"QQOpenID", "OPEN"}, {"QQFigureUrl", "http://q/a.png?x=1&y=2"}});
+    const std::string path = "/member/post.php";
+    auto recorded = requests(path);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0]["method"], "POST");
+    EXPECT_EQ(recorded[0]["query"], "action=post_applogin");
+    EXPECT_EQ(recorded[0]["headers"]["Content-Type"], "multipart/form-data; boundary=" + B);
+    EXPECT_EQ(recordedBody(path), S + field("nid", "OPEN") + field("acode", "T0K") + field("mname", "咔咔 玩家") +
+                                      field("mavatar", "http://q/a.png?x=1&y=2") + field("phoneid", gDeviceID));
+}
+
+TEST_F(SiteLoginTest, AbsentOrCutLoginDataPostsTheAbsentValueText) {
+    auto user = std::make_shared<RVQUser>();
+    user->qqLoginCompleteStatus(true, std::nullopt);
+    user->qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}});
+    const std::string path = "/member/post.php";
+    EXPECT_EQ(recordedBody(path, 0), S + field("nid", "(null)") + field("acode", "(null)") + field("mname", "(null)") +
+                                         field("mavatar", "(null)") + field("phoneid", "iphone"));
+    EXPECT_EQ(recordedBody(path, 1), S + field("nid", "(null)") + field("acode", "T") + field("mname", "(null)") +
+                                         field("mavatar", "(null)") + field("phoneid", "iphone"));
+}
+
+// The answer road against each answer the site can give.
+TEST_F(SiteLoginTest, AnswerRoad) {
+    const std::string unlogon = kit::Paths::resourcePath("unlogon@2x", "png");
+    ASSERT_FALSE(unlogon.empty());
+    struct Case {
+        std::string applogin, avatar;
+        bool loggedIn;
+        int level, count;          // before: 7 and 9
+        bool savedAvatar;
+        const char* storedLevel;   // "string", "number", "none"
+    };
+    const Case cases[] = {
+        {"ok", "ok", true, 3, 5, true, "string"},
+        {"plain", "ok", true, 3, 5, true, "string"},
+        {"numbers", "ok", true, 7, 9, true, "number"},
+        {"noico", "ok", true, 3, 5, false, "string"},
+        {"ok", "notimage", true, 3, 5, false, "string"},
+        {"ok", "noanswer", true, 3, 5, false, "string"},
+        {"badescape", "ok", false, 7, 9, false, "none"},
+        {"garbage", "ok", false, 7, 9, false, "none"},
+        {"notutf8", "ok", false, 7, 9, false, "none"},
+        {"array", "ok", false, 7, 9, false, "none"},
+        {"noanswer", "ok", false, 7, 9, false, "none"},
+    };
+    const std::string avatarPath = kit::Paths::documentsDir() + "/qquser.png";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.applogin + "/" + c.avatar);
+        ASSERT_TRUE(site().setMode("applogin", c.applogin));
+        ASSERT_TRUE(site().setMode("avatar", c.avatar));
+        std::filesystem::remove(avatarPath);
+        kit::UserDefaults::standard().resetForTesting();
+        gUserID = "old";
+        gUserImg = "old.png";
+        gUserLevel = 7;
+        gMsgCount = 9;
+        gIsLogin = false;
+
+        RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}, {"QQNickName", "咔咔"}});
+
+        auto& defaults = kit::UserDefaults::standard();
+        EXPECT_EQ(gIsLogin, c.loggedIn);
+        EXPECT_EQ(gUserLevel, c.level);
+        EXPECT_EQ(gMsgCount, c.count);
+        if (!c.loggedIn) {
+            EXPECT_EQ(gUserID, "old");
+            EXPECT_EQ(gUserImg, "old.png");
+            EXPECT_FALSE(defaults.objectForKey("UserID"));
+            EXPECT_FALSE(std::filesystem::exists(avatarPath));
+            continue;
+        }
+        EXPECT_EQ(gUserID, "10001");
+        EXPECT_EQ(gUserName, "咔咔");
+        EXPECT_EQ(defaults.stringForKey("UserID"), "10001");
+        EXPECT_EQ(defaults.stringForKey("UserName"), "咔咔");
+        EXPECT_EQ(defaults.stringForKey("UserImg"), gUserImg);
+        if (c.savedAvatar) {
+            EXPECT_EQ(gUserImg, avatarPath);
+            EXPECT_TRUE(kit::Image::fromData(fileBytes(avatarPath)));
+            EXPECT_EQ(fileBytes(avatarPath).substr(1, 3), "PNG");
+        } else {
+            EXPECT_EQ(gUserImg, unlogon);
+        }
+        auto level = defaults.objectForKey("UserLevel");
+        ASSERT_TRUE(level);
+        if (std::string(c.storedLevel) == "string") EXPECT_EQ(std::get<std::string>(*level), "3");
+        else EXPECT_EQ(std::get<std::int64_t>(*level), 3);
+    }
+}
+
+TEST_F(SiteLoginTest, AvatarAddressIsDecodedAgainBeforeTheFetch) {
+    RVQUser().qqLoginCompleteStatus(true, std::nullopt);
+    auto fetches = requests("/avatar.png");
+    ASSERT_EQ(fetches.size(), 1u);
+    EXPECT_EQ(fetches[0]["query"], "uid=10001");
+}
+
+using UnreadCountTest = MemberSiteTest;
+
+TEST_F(UnreadCountTest, EmptyUserIdSendsNothing) {
+    auto user = std::make_shared<RVQUser>();
+    user->getUserinfoFromServer();
+    kit::RunLoop::runFor(0.3);
+    EXPECT_TRUE(requests("/member/post.php").empty());
+}
+
+TEST_F(UnreadCountTest, AnswerRoad) {
+    struct Case { std::string mode; int count, level; };
+    const Case cases[] = {{"ok", 5, 3}, {"numbers", 9, 7}, {"array", 9, 7}, {"garbage", 9, 7}, {"noanswer", 9, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        site().setMode("msgcount", c.mode);
+        site_->recorder().clear();
+        gUserID = "10001";
+        gMsgCount = 9;
+        gUserLevel = 7;
+        auto user = std::make_shared<RVQUser>();
+        user->getUserinfoFromServer();
+        ASSERT_TRUE(kit::RunLoop::runUntil([&] { return requests("/member/post.php").size() == 1; }, 5));
+        kit::RunLoop::runFor(0.2);
+        EXPECT_EQ(gMsgCount, c.count);
+        EXPECT_EQ(gUserLevel, c.level);
+        EXPECT_EQ(recordedBody("/member/post.php"), S + field("userid", "10001"));
+        EXPECT_EQ(requests("/member/post.php")[0]["query"], "action=post_msgcount");
+    }
+}
+
+TEST(UnreadCountAnswer, ReadsOnlyStringsAndNoEscapes) {
+    struct Case { std::string answer; int count, level; };
+    const Case cases[] = {
+        {R"({"msg":"12abc","level":"x"})", 12, 0},
+        {R"({"msg":"%33","level":"4"})", 0, 4},
+        {R"({"msg":3})", 9, 7},
+        {"[]", 9, 7},
+        {"", 9, 7},
+    };
+    for (const auto& c : cases) {
+        gMsgCount = 9;
+        gUserLevel = 7;
+        RVQUser().fetchedUserinfo(c.answer);
+        EXPECT_EQ(gMsgCount, c.count) << c.answer;
+        EXPECT_EQ(gUserLevel, c.level) << c.answer;
+    }
+}
