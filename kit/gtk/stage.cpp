@@ -39,7 +39,8 @@ public:
 
         auto wheel = Gtk::EventControllerScroll::create();
         wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
-        wheel->signal_scroll().connect([this, wheel](double, double dy) { return scroll(wheel, dy); }, false);
+        // The slot lives inside the controller, so a plain pointer to it is safe.
+        wheel->signal_scroll().connect([this, controller = wheel.get()](double, double dy) { return scroll(*controller, dy); }, false);
         add_controller(wheel);
     }
 
@@ -52,10 +53,10 @@ private:
     Point at(double dx, double dy) const { return {start_.x + static_cast<float>(dx), start_.y + static_cast<float>(dy)}; }
 
     // The wheel moves the model scroll view under the pointer.
-    bool scroll(const Glib::RefPtr<Gtk::EventControllerScroll>& wheel, double dy) {
+    bool scroll(Gtk::EventControllerScroll& wheel, double dy) {
         auto window = stage_.modelWindow();
         double x = 0, y = 0;
-        auto event = wheel->get_current_event();
+        auto event = wheel.get_current_event();
         if (!window || !event || !event->get_position(x, y))
             return false;
         for (auto view = window->hitTest({static_cast<float>(x), static_cast<float>(y)}); view; view = view->superview()) {
