@@ -200,6 +200,12 @@ TEST_F(TabButtonTest, ATouchSelectsFirstThenFadesInTheNewPicture) {
     auto image = kit::renderToImage(*tabs[1]);
     auto background = kit::Image::named("tabitembg.jpg");
     EXPECT_TRUE(near(image->pixel(1, 1), background->pixel(1, 1))) << "the fade ends on the selected picture";
+
+    // A slow fade just begun still shows the picture it replaces, the selected one,
+    // although the tab is plain now.
+    bar->setSelectedTab(tabs[0]);
+    tabs[1]->animateContentWithDuration(60);
+    EXPECT_TRUE(near(kit::renderToImage(*tabs[1])->pixel(1, 1), background->pixel(1, 1), 0.05f));
 }
 
 }  // namespace
