@@ -35,11 +35,8 @@ void hideNewestOverlay() {
 
 RVQUser::RVQUser() {
     // The QQ access token is a secret: it lives in the keyring, not in the defaults file.
-    static bool secretsSet = false;
-    if (!secretsSet) {
-        defaults().setSecretKeys({"QQToken"});
-        secretsSet = true;
-    }
+    // Start-up makes a session object before it reads any QQ value, so this comes first.
+    defaults().setSecretKeys({"QQToken"});
 }
 
 std::shared_ptr<RVQUser> RVQUser::sharedUser() {

@@ -1,0 +1,55 @@
+// Runs with a private session bus and an unlocked keyring.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include "kit/foundation/keychain.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/user_defaults.h"
+#include "member/RVQUser.h"
+
+TEST(DeviceIdentifier, IsMadeOnceAndReadBackByEveryLaterObject) {
+    kit::Keychain::remove("com.kelva.kelva", "user");
+    std::string made = RVQUser().getUUID();
+    ASSERT_EQ(made.size(), 36u);
+    EXPECT_EQ(made, kit::format("%@", made.c_str()));
+    for (char c : made) EXPECT_TRUE(c == '-' || std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << made;
+    EXPECT_EQ(kit::Keychain::read("com.kelva.kelva", "user"), made);
+
+    RVQUser next;  // as on the next launch
+    EXPECT_EQ(next.getUUID(), made);
+    std::string reset = next.resetUUID();
+    EXPECT_NE(reset, made);
+    EXPECT_EQ(next.getUUID(), reset);
+    EXPECT_EQ(RVQUser().getUUID(), reset);
+}
+
+TEST(QQTokenDefault, LivesInTheKeyringNotInTheDefaultsFile) {
+    auto dir = std::filesystem::temp_directory_path() / ("kelva-member-" + kit::makeUUID());
+    std::filesystem::create_directories(dir);
+    std::string file = (dir / "defaults.json").string();
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.resetForTesting();
+    defaults.loadFrom(file);
+    RVQUser user;  // any member session marks the token secret
+    (void)user;
+
+    defaults.setString("QQToken", std::string("SECRET-TOKEN-1"));
+    defaults.setString("QQOpenID", std::string("OPEN-1"));
+    defaults.synchronize();
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str().find("SECRET-TOKEN-1"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("OPEN-1"), std::string::npos);
+
+    // Another launch finds it again behind the same key.
+    defaults.resetForTesting();
+    defaults.loadFrom(file);
+    RVQUser nextLaunch;
+    (void)nextLaunch;
+    EXPECT_EQ(defaults.stringForKey("QQToken"), "SECRET-TOKEN-1");
+    defaults.removeObject("QQToken");
+    defaults.resetForTesting();
+    std::filesystem::remove_all(dir);
+}
