@@ -208,4 +208,20 @@ TEST_F(TabButtonTest, ATouchSelectsFirstThenFadesInTheNewPicture) {
     EXPECT_TRUE(near(kit::renderToImage(*tabs[1])->pixel(1, 1), background->pixel(1, 1), 0.05f));
 }
 
+TEST_F(TabButtonTest, TheSelectedBackgroundCoversTheWholeTabOnTallerStrips) {
+    auto background = kit::Image::named("tabitembg.jpg");
+    ASSERT_TRUE(background);
+    for (float height : {50.f, 70.f}) {
+        SCOPED_TRACE(height);
+        auto tab = makeTab(std::nullopt, std::nullopt, {0, 0, 64, height});
+        tab->setTabBarHeight(height);
+        tab->setSelected(true);
+        auto image = kit::renderToImage(*tab);
+        kit::ImageContext expected({64, height});
+        expected.context().drawImage(*background, {0, 0, 64, height});
+        for (int y : {1, int(height) / 2, int(height) - 2})
+            EXPECT_TRUE(near(image->pixel(32, y), expected.pixel(32, y))) << "row " << y;
+    }
+}
+
 }  // namespace
