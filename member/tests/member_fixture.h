@@ -3,6 +3,7 @@
 // data directory, and fresh session values for every test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 class MemberSiteTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
+        // Never the developer's keyring: secrets and the device identifier stay in memory.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelva-test-bus", 1);
         site_ = new devsite::Site();
         port_ = site_->start(0);
         ASSERT_GT(port_, 0);
