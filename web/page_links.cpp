@@ -1,6 +1,7 @@
 #include "web/page_links.h"
 
 #include <memory>
+#include "app/BNAppDelegate.h"
 #include "kit/ui/application.h"
 #include "kit/ui/window.h"
 #include "member/RVQUser.h"
@@ -40,8 +41,10 @@ void registerSiteLogin(bool status, const std::optional<LoginData>& loginData) {
     RVQUser::sharedUser()->qqLoginCompleteStatus(status, loginData);
 }
 
-// The application delegate joins here once it is in the client.
-void passLoginToHomePage(const std::optional<LoginData>&) {}
+void passLoginToHomePage(const std::optional<LoginData>& loginData) {
+    if (auto app = std::dynamic_pointer_cast<BNAppDelegate>(kit::Application::shared().delegate()))
+        app->loginWithApp(loginData);
+}
 
 void startQQLoginFromPage(RVQWebViewController& page) {
     std::weak_ptr<RVQWebViewController> weak =
