@@ -1,11 +1,14 @@
 #pragma once
 // Generic password items through the Secret Service. Every call is bounded in
-// time: no service, a locked collection or a refused prompt answers quickly.
+// time (about two seconds at most): no service, a locked collection or a
+// refused prompt answers absent/false. A session bus is never started.
+// Any thread may call.
 #include <optional>
 #include <string>
 
 namespace kit::Keychain {
 std::optional<std::string> read(const std::string& service, const std::string& account);
 bool write(const std::string& service, const std::string& account, const std::string& value);
+// True when no such item is left (also when there was none).
 bool remove(const std::string& service, const std::string& account);
 }  // namespace kit::Keychain

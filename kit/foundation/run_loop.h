@@ -16,7 +16,7 @@ public:
     virtual bool isValid() const = 0;
 };
 
-// Runs fn once on the main thread after `seconds`.
+// Runs fn once on the main thread after `seconds`. Any thread may call.
 std::shared_ptr<Timer> after(double seconds, Task fn);
 
 namespace RunLoop {

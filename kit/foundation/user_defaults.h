@@ -40,10 +40,12 @@ public:
 
     void registerDefaults(const std::map<std::string, DefaultsValue>& defaults);
 
-    // Keys whose values live in the keychain (service "<defaults service>", account = key).
+    // Keys whose values live in the keychain (service "com.kelva.kelva.defaults",
+    // account = key) instead of the file; values of these keys found in the file move there.
     void setSecretKeys(const std::set<std::string>& keys);
 
     // Storage: load from the file (a corrupt file is set aside and logged), save now.
+    // Without loadFrom(), the first use reads <data dir>/defaults.json.
     void loadFrom(const std::string& filePath);
     void synchronize();
     void resetForTesting();     // forget everything, in memory only
