@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "kit/services/sharing_client.h"
 #include "kit/ui/application.h"
 #include "kit/ui/navigation_controller.h"
 #include "kit/ui/tutorial_pager.h"
@@ -29,6 +30,7 @@ struct TabEntry {
 
 class BNAppDelegate : public kit::ApplicationDelegate,
                       public TabBarControllerDelegate,
+                      public kit::WeChatCallbackDelegate,
                       public std::enable_shared_from_this<BNAppDelegate> {
 public:
     static constexpr int tabCount = 5;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <gio/gio.h>
 #include "kit/foundation/log.h"
+#include "kit/foundation/notification_center.h"
 #include "kit/foundation/queue.h"
 #include "kit/ui/window.h"
 
@@ -96,12 +97,14 @@ void Application::enterBackground() {
     resignActive();
     state_ = ApplicationState::Background;
     if (delegate_) delegate_->applicationDidEnterBackground(*this);
+    NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification, this);
 }
 
 void Application::enterForeground() {
     if (state_ != ApplicationState::Background) return;
     state_ = ApplicationState::Inactive;
     if (delegate_) delegate_->applicationWillEnterForeground(*this);
+    NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification, this);
 }
 
 void Application::willTerminate() {

@@ -28,6 +28,11 @@ enum RemoteNotificationType : unsigned {
 
 enum class ApplicationState { Active, Inactive, Background };
 
+// Posted on the default notification centre after the delegate has heard of it,
+// for the services that follow the life cycle by themselves.
+inline constexpr char kApplicationDidEnterBackgroundNotification[] = "ApplicationDidEnterBackgroundNotification";
+inline constexpr char kApplicationWillEnterForegroundNotification[] = "ApplicationWillEnterForegroundNotification";
+
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;

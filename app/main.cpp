@@ -1,0 +1,74 @@
+// The kelva executable: reads its options, prepares the configuration, the data
+// directory and the user defaults, then runs the application loop with
+// BNAppDelegate as the application's delegate.
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+#include "app/BNAppDelegate.h"
+#include "app/test_automation.h"
+#include "kit/foundation/config.h"
+#include "kit/foundation/paths.h"
+#include "kit/foundation/user_defaults.h"
+#include "kit/gtk/desktop_services.h"
+#include "kit/gtk/run_application.h"
+
+namespace {
+
+struct Options {
+    std::optional<std::string> configFile;
+    std::optional<std::string> dataDir;
+    std::vector<char*> rest;   // the program name and incoming addresses
+};
+
+std::optional<Options> readOptions(int argc, char** argv) {
+    Options options;
+    options.rest.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--config" || arg == "--data-dir") && i + 1 < argc) {
+            (arg == "--config" ? options.configFile : options.dataDir) = argv[++i];
+        } else if (arg.find("://") != std::string::npos) {
+            options.rest.push_back(argv[i]);
+        } else {
+            std::fprintf(stderr, "usage: kelva [--config FILE] [--data-dir DIR] [ADDRESS...]\n");
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// One running client per data directory: a second launch on the same directory
+// hands its addresses to the first, one on another directory runs by itself.
+std::string applicationIdFor(const std::optional<std::string>& dataDir) {
+    if (!dataDir) return "com.kelva.kelva";
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "d%016zx", std::hash<std::string>{}(*dataDir));
+    return std::string("com.kelva.kelva.") + hash;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = readOptions(argc, argv);
+    if (!options) return 2;
+
+    kit::Config::loadDefault(options->configFile);
+    if (options->dataDir) kit::Paths::setDataDir(*options->dataDir);
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.setSecretKeys({"QQToken"});   // the access token lives in the keyring
+    defaults.loadFrom(kit::Paths::dataDir() + "/defaults.json");
+
+    int status = kit::gtk::runApplication(
+        static_cast<int>(options->rest.size()), options->rest.data(),
+        [] {
+            kit::gtk::installDesktopServices();
+            auto delegate = std::make_shared<BNAppDelegate>();
+            if (TestAutomation::requested()) TestAutomation::start();
+            return delegate;
+        },
+        applicationIdFor(options->dataDir));
+    defaults.synchronize();
+    return status;
+}

@@ -1,0 +1,113 @@
+#include "app/test_automation.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <nlohmann/json.hpp>
+#include "app/BNAppDelegate.h"
+#include "kit/foundation/queue.h"
+#include "kit/ui/alert_panel.h"
+#include "kit/ui/screen.h"
+#include "web/RVQWebViewController.h"
+
+namespace TestAutomation {
+namespace {
+
+void say(const std::string& text) {
+    std::string line = "automation: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The newest alert on screen in the window, if any.
+std::shared_ptr<kit::AlertPanel> visibleAlert(const std::shared_ptr<kit::Window>& window) {
+    if (!window) return nullptr;
+    const auto& views = window->subviews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (auto alert = std::dynamic_pointer_cast<kit::AlertPanel>(*it); alert && alert->isVisible()) return alert;
+    return nullptr;
+}
+
+nlohmann::json state() {
+    nlohmann::json s;
+    auto delegate = BNAppDelegate::shared();
+    auto window = delegate ? delegate->window() : nullptr;
+    auto root = window ? window->rootViewController() : nullptr;
+    s["root"] = !root ? "none" : (delegate->tabBarController() && root == delegate->tabBarController()) ? "tabs"
+              : (root == delegate->viewController() ? "tutorial" : "other");
+    s["tutorialPage"] = delegate && delegate->viewController() ? delegate->viewController()->currentPage() : -1;
+    s["selectedTab"] = delegate && delegate->tabBarController() ? delegate->tabBarController()->selectedIndex() : -1;
+    s["tabs"] = nlohmann::json::array();
+    for (int i = 0; i < BNAppDelegate::tabCount; ++i) {
+        auto nav = delegate ? delegate->nav(i) : nullptr;
+        auto page = nav ? std::dynamic_pointer_cast<RVQWebViewController>(nav->topViewController()) : nullptr;
+        std::string address;
+        if (page && page->isViewLoaded() && page->webView())
+            address = page->webView()->currentURL().value_or("");
+        s["tabs"].push_back(address);
+    }
+    s["alert"] = nullptr;
+    auto keyWindow = kit::Application::shared().keyWindow();
+    if (auto alert = visibleAlert(keyWindow ? keyWindow : window)) {
+        nlohmann::json buttons = nlohmann::json::array();
+        for (int i = 0; i < alert->numberOfButtons(); ++i) buttons.push_back(alert->buttonTitleAtIndex(i));
+        s["alert"] = {{"title", alert->title().value_or("")},
+                      {"message", alert->message().value_or("")},
+                      {"buttons", buttons}};
+    }
+    auto bounds = kit::Screen::mainScreen().bounds();
+    s["screen"] = {{"width", bounds.width()}, {"height", bounds.height()}};
+    return s;
+}
+
+}  // namespace
+
+bool requested() { return std::getenv("KELVA_TEST_AUTOMATION") != nullptr; }
+
+std::string perform(const std::string& command) {
+    std::istringstream in(command);
+    std::string verb;
+    in >> verb;
+    auto delegate = BNAppDelegate::shared();
+    auto window = kit::Application::shared().keyWindow();
+    if (!window && delegate) window = delegate->window();
+    if (verb == "ping") return "pong";
+    if (verb == "state") return state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (verb == "tap") {
+        float x = 0, y = 0;
+        if (!(in >> x >> y) || !window) return "error";
+        window->sendTouch({x, y});
+        return "ok";
+    }
+    if (verb == "select-tab") {
+        int index = -1;
+        if (!(in >> index) || !delegate || !delegate->tabBarController()) return "error";
+        delegate->tabBarController()->setSelectedIndex(index);
+        return "ok";
+    }
+    if (verb == "alert-tap") {
+        int index = -1;
+        auto alert = visibleAlert(window);
+        if (!(in >> index) || !alert) return "no alert";
+        if (index < 0 || index >= alert->numberOfButtons()) return "error";
+        kit::Rect frame = alert->buttonFrameInWindow(index);
+        window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
+        return "ok";
+    }
+    return "unknown command";
+}
+
+void start() {
+    kit::Application::shared().setURLOpener([](const std::string& url) {
+        say("opened " + url);
+        return true;
+    });
+    std::thread([] {
+        for (std::string line; std::getline(std::cin, line);)
+            kit::MainQueue::async([line] { say(perform(line)); });
+    }).detach();
+}
+
+}  // namespace TestAutomation

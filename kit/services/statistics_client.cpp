@@ -1,0 +1,143 @@
+#include "kit/services/statistics_client.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <nlohmann/json.hpp>
+#include "kit/foundation/config.h"
+#include "kit/foundation/log.h"
+#include "kit/foundation/notification_center.h"
+#include "kit/foundation/paths.h"
+#include "kit/net/url_loader.h"
+#include "kit/ui/application.h"
+
+namespace kit {
+namespace {
+
+using nlohmann::json;
+
+// {"lastSent": seconds or null, "sessions": [{"start": s, "end": s or null}]}
+json readLog(const std::string& path) {
+    std::ifstream in(path);
+    json record = in ? json::parse(in, nullptr, false) : json();
+    if (!record.is_object() || !record.contains("sessions") || !record["sessions"].is_array())
+        record = json{{"lastSent", nullptr}, {"sessions", json::array()}};
+    return record;
+}
+
+void writeLog(const std::string& path, const json& record) {
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << record.dump();
+        if (!out) return;
+    }
+    std::error_code ignored;
+    std::filesystem::rename(temporary, path, ignored);
+}
+
+}  // namespace
+
+StatisticsClient& StatisticsClient::shared() {
+    static StatisticsClient client;
+    return client;
+}
+
+std::string StatisticsClient::logPath() const { return Paths::dataDir() + "/statistics.json"; }
+
+double StatisticsClient::now() const {
+    if (clock_) return clock_();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void StatisticsClient::startWithAppkey(const std::string& appKey) {
+    if (started_) return;
+    started_ = true;
+    appKey_ = appKey;
+    std::filesystem::create_directories(Paths::dataDir());
+    json record = readLog(logPath());
+    record["sessions"].push_back({{"start", now()}, {"end", nullptr}});
+    writeLog(logPath(), record);
+
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, kApplicationDidEnterBackgroundNotification,
+                       [this](const Notification&) { didEnterBackground(); });
+    center.addObserver(this, kApplicationWillEnterForegroundNotification,
+                       [this](const Notification&) { willEnterForeground(); });
+
+    if (mayReportNow()) sendLog();
+}
+
+bool StatisticsClient::mayReportNow() {
+    json record = readLog(logPath());
+    if (record["lastSent"].is_number() && now() - record["lastSent"].get<double>() < settings_.reportIntervalSeconds)
+        return false;
+    if (settings_.wifiOnly) {
+        NetworkStatus status = networkStatus_ ? networkStatus_()
+                                              : Reachability::forInternetConnection()->currentReachabilityStatus();
+        if (status != NetworkStatus::ReachableViaWiFi) return false;
+    }
+    return true;
+}
+
+void StatisticsClient::sendLog() {
+    if (sending_) return;
+    json record = readLog(logPath());
+    const size_t sent = record["sessions"].size();
+    json report = {{"appkey", appKey_},
+                   {"channel", settings_.channelId},
+                   {"crashReport", settings_.crashReportEnabled},
+                   {"sessions", record["sessions"]}};
+    URLRequest request;
+    request.url = Config::string("stats.endpoint");
+    request.method = "POST";
+    request.body = report.dump(-1, ' ', false, json::error_handler_t::replace);
+    request.timeoutSeconds = 30;
+    request.setValue("application/json", "Content-Type");
+    sending_ = true;
+    URLLoader::sendAsynchronous(request, [this, sent](const URLResult& result) {
+        sending_ = false;
+        bool ok = !result.error && result.response && result.response->statusCode / 100 == 2;
+        if (settings_.logEnabled || !ok)
+            log("statistics: report %@", ok ? std::string("sent") : std::string("failed, kept for later"));
+        if (!ok) return;
+        // Sessions that began while the report was on its way stay for the next one.
+        json current = readLog(logPath());
+        auto& sessions = current["sessions"];
+        json rest = json::array();
+        for (size_t i = sent; i < sessions.size(); ++i) rest.push_back(sessions[i]);
+        if (sent > 0 && sessions.size() >= sent && sessions[sent - 1]["end"].is_null())
+            rest.insert(rest.begin(), json{{"start", sessions[sent - 1]["start"]}, {"end", nullptr}});
+        current["sessions"] = rest;
+        current["lastSent"] = now();
+        writeLog(logPath(), current);
+    });
+}
+
+void StatisticsClient::didEnterBackground() {
+    if (!started_) return;
+    backgroundSince_ = now();
+    json record = readLog(logPath());
+    if (!record["sessions"].empty()) record["sessions"].back()["end"] = backgroundSince_;
+    writeLog(logPath(), record);
+}
+
+void StatisticsClient::willEnterForeground() {
+    if (!started_ || backgroundSince_ < 0) return;
+    json record = readLog(logPath());
+    if (now() - backgroundSince_ >= settings_.sessionContinueSeconds || record["sessions"].empty())
+        record["sessions"].push_back({{"start", now()}, {"end", nullptr}});
+    else
+        record["sessions"].back()["end"] = nullptr;   // a short absence continues the session
+    backgroundSince_ = -1;
+    writeLog(logPath(), record);
+}
+
+void StatisticsClient::resetForTesting() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    *this = StatisticsClient{};
+}
+
+}  // namespace kit

@@ -1,0 +1,303 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <httplib.h>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+const std::string kPrefix = "automation: ";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool hasProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string makeScratchDir(const std::string& name) {
+    static std::atomic<int> counter{0};
+    fs::path base = fs::path(KELVA_BINARY_DIR) / "e2e-scratch";
+    fs::create_directories(base);
+    std::string stem = name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fs::path dir = base / stem;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (true) {
+        if (cond()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// --- Process -------------------------------------------------------------------
+
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+                 const std::string& stderrPath) {
+    int inPipe[2], outPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        setpgid(0, 0);   // its own group, so stop() reaches helpers it started
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, 2);
+        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    in_ = inPipe[1];
+    out_ = outPipe[0];
+    reader_ = std::thread([this] { readLoop(); });
+}
+
+Process::~Process() {
+    stop(2);
+    if (in_ >= 0) close(in_);
+    if (reader_.joinable()) reader_.join();
+    if (out_ >= 0) close(out_);
+}
+
+void Process::readLoop() {
+    std::string pending;
+    char buf[4096];
+    while (true) {
+        ssize_t n = read(out_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        pending.append(buf, static_cast<size_t>(n));
+        size_t pos;
+        while ((pos = pending.find('\n')) != std::string::npos) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(pending.substr(0, pos));
+            pending.erase(0, pos + 1);
+        }
+    }
+    std::lock_guard lock(mutex_);
+    if (!pending.empty()) lines_.push_back(pending);
+}
+
+void Process::writeLine(const std::string& line) {
+    std::string text = line + "\n";
+    signal(SIGPIPE, SIG_IGN);
+    if (write(in_, text.data(), text.size()) < 0) { /* the child is gone; the wait times out */ }
+}
+
+std::vector<std::string> Process::lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+std::optional<std::string> Process::waitForLine(const std::string& text, double timeoutSeconds, size_t from) {
+    std::optional<std::string> found;
+    waitUntil([&] {
+        std::lock_guard lock(mutex_);
+        for (size_t i = from; i < lines_.size(); ++i)
+            if (lines_[i].find(text) != std::string::npos) {
+                found = lines_[i];
+                return true;
+            }
+        return false;
+    }, timeoutSeconds);
+    return found;
+}
+
+bool Process::running() {
+    if (exited_ || pid_ <= 0) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    return !exited_;
+}
+
+int Process::stop(double graceSeconds) {
+    if (!running()) return status_;
+    kill(-pid_, SIGTERM);
+    if (!waitUntil([&] { return !running(); }, graceSeconds)) {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        exited_ = true;
+    }
+    return status_;
+}
+
+// --- Devsite -------------------------------------------------------------------
+
+Devsite::Devsite(std::string scratch) : scratch_(scratch.empty() ? makeScratchDir("devsite") : std::move(scratch)) {
+    configPath_ = scratch_ + "/config.json";
+    std::string binary = std::string(KELVA_BINARY_DIR) + "/devsite/kelva-devsite";
+    process_ = std::make_unique<Process>(
+        std::vector<std::string>{binary, "--port", "0", "--write-config", configPath_, "--record",
+                                 scratch_ + "/record.jsonl"},
+        std::vector<std::pair<std::string, std::string>>{}, scratch_ + "/devsite.stderr");
+    auto line = process_->waitForLine("listening on 127.0.0.1:", 20);
+    if (!line) throw std::runtime_error("devsite did not start: " + readFile(scratch_ + "/devsite.stderr"));
+    port_ = std::stoi(line->substr(line->rfind(':') + 1));
+}
+
+Devsite::~Devsite() { stop(); }
+
+void Devsite::stop() {
+    if (process_) process_->stop();
+}
+
+static nlohmann::json getJson(int port, const std::string& target) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(5);
+    auto res = client.Get(target);
+    if (!res || res->status != 200) return nlohmann::json::array();
+    return nlohmann::json::parse(res->body, nullptr, false);
+}
+
+nlohmann::json Devsite::requests(const std::string& path) const {
+    return getJson(port_, path.empty() ? "/__control/requests"
+                                       : "/__control/requests?path=" + httplib::detail::encode_query_param(path));
+}
+
+nlohmann::json Devsite::reports() const { return getJson(port_, "/__control/reports"); }
+
+int Devsite::control(const std::string& pathAndQuery, const std::string& body) const {
+    httplib::Client client("127.0.0.1", port_);
+    auto res = client.Post("/__control/" + pathAndQuery, body, "text/plain");
+    return res ? res->status : 0;
+}
+
+std::optional<nlohmann::json> Devsite::waitForRequest(const std::function<bool(const nlohmann::json&)>& match,
+                                                      double timeoutSeconds) const {
+    std::optional<nlohmann::json> found;
+    waitUntil([&] {
+        for (const auto& r : requests())
+            if (match(r)) {
+                found = r;
+                return true;
+            }
+        return false;
+    }, timeoutSeconds);
+    return found;
+}
+
+std::optional<nlohmann::json> Devsite::waitForRequest(const std::string& path, const std::string& query,
+                                                      double timeoutSeconds) const {
+    return waitForRequest([&](const nlohmann::json& r) {
+        return r.value("path", "") == path && (query.empty() || r.value("query", "") == query);
+    }, timeoutSeconds);
+}
+
+std::string Devsite::header(const nlohmann::json& request, const std::string& name) {
+    if (!request.contains("headers")) return "";
+    for (const auto& [k, v] : request["headers"].items())
+        if (strcasecmp(k.c_str(), name.c_str()) == 0) return v.get<std::string>();
+    return "";
+}
+
+// --- Client --------------------------------------------------------------------
+
+Client::Client(ClientOptions options) {
+    dataDir_ = options.dataDir.empty() ? makeScratchDir("client") : options.dataDir;
+    stderrPath_ = dataDir_ + "/kelva.stderr";
+    std::string home = dataDir_ + "/home";
+    fs::create_directories(home + "/cache");
+    std::vector<std::pair<std::string, std::string>> env{
+        {"KELVA_TEST_AUTOMATION", "1"},
+        {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
+        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+        {"GSETTINGS_BACKEND", "memory"},
+        {"XDG_CACHE_HOME", home + "/cache"},
+        {"XDG_CONFIG_HOME", home + "/config"},
+        {"NO_AT_BRIDGE", "1"},
+    };
+    for (const auto& e : options.env) env.push_back(e);
+    std::vector<std::string> argv;
+    // The client ends itself after the time-out whatever happens.
+    if (hasProgram("timeout"))
+        argv = {"timeout", "-k", "5", std::to_string(static_cast<int>(options.timeoutSeconds))};
+    argv.push_back(std::string(KELVA_BINARY_DIR) + "/app/kelva");
+    argv.insert(argv.end(), {"--config", options.configPath, "--data-dir", dataDir_});
+    process_ = std::make_unique<Process>(argv, env, stderrPath_);
+}
+
+Client::~Client() { stop(); }
+
+int Client::stop() { return process_->stop(); }
+
+std::optional<std::string> Client::command(const std::string& line, double timeoutSeconds) {
+    std::lock_guard lock(commandMutex_);
+    // Answers come in order; count the answers so far to find ours.
+    auto isAnswer = [](const std::string& l) {
+        return l.rfind(kPrefix, 0) == 0 && l.rfind(kPrefix + "opened ", 0) != 0;
+    };
+    size_t before = 0;
+    for (const auto& l : process_->lines())
+        if (isAnswer(l)) ++before;
+    process_->writeLine(line);
+    std::optional<std::string> answer;
+    waitUntil([&] {
+        size_t seen = 0;
+        for (const auto& l : process_->lines())
+            if (isAnswer(l) && seen++ == before) {
+                answer = l.substr(kPrefix.size());
+                return true;
+            }
+        return false;
+    }, timeoutSeconds);
+    return answer;
+}
+
+nlohmann::json Client::state(double timeoutSeconds) {
+    auto answer = command("state", timeoutSeconds);
+    if (!answer) return nullptr;
+    return nlohmann::json::parse(*answer, nullptr, false);
+}
+
+bool Client::waitForState(const std::function<bool(const nlohmann::json&)>& cond, double timeoutSeconds) {
+    return waitUntil([&] {
+        auto s = state(2);
+        return s.is_object() && cond(s);
+    }, timeoutSeconds);
+}
+
+std::optional<std::string> Client::waitForOpenedURL(double timeoutSeconds) {
+    auto line = process_->waitForLine(kPrefix + "opened ", timeoutSeconds);
+    if (!line) return std::nullopt;
+    return line->substr((kPrefix + "opened ").size());
+}
+
+std::string Client::errorOutput() const { return readFile(stderrPath_); }
+
+}  // namespace e2e

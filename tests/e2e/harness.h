@@ -1,0 +1,138 @@
+#pragma once
+// End-to-end harness: the local site (build/devsite/kelva-devsite) on a free port
+// and the real client (build/app/kelva) against it, in a fresh data directory.
+//
+// The client runs with KELVA_TEST_AUTOMATION=1: it reads commands from its standard
+// input, one a line, and answers each with one line "automation: <answer>" on its
+// standard output. Commands:
+//   ping                  -> pong
+//   state                 -> JSON: root ("tutorial", "tabs", "none"), tutorialPage,
+//                            selectedTab, tabs (top page address of each tab, "" when
+//                            none), alert (null or {title, message, buttons}),
+//                            screen {width, height}
+//   tap X Y               -> ok (a tap on the key window, window coordinates)
+//   select-tab N          -> ok (the tab bar controller selects tab N)
+//   alert-tap I           -> ok, or "no alert" (taps button I of the alert on top)
+// Addresses the client asks the system to open are not opened; each is printed as
+// "automation: opened <url>".
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+// A new empty directory under the build tree, unique per call.
+std::string makeScratchDir(const std::string& name);
+
+// Spins `cond` every 50 ms until it holds or `timeoutSeconds` pass; answers cond().
+bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds);
+
+// A child process with its standard input and output on pipes; stderr goes to a file.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+            const std::string& stderrPath);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    void writeLine(const std::string& line);
+    // Every line read from the child's standard output so far.
+    std::vector<std::string> lines() const;
+    // Waits for a line after index `from` that contains `text`; answers it.
+    std::optional<std::string> waitForLine(const std::string& text, double timeoutSeconds, size_t from = 0);
+    bool running();
+    // SIGTERM, then SIGKILL after `graceSeconds`; answers the wait status.
+    int stop(double graceSeconds = 5);
+
+private:
+    void readLoop();
+    int pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    std::thread reader_;
+};
+
+class Devsite {
+public:
+    // Starts the site on a free port, writing the client configuration and the record
+    // into `scratch` (a fresh directory when empty).
+    explicit Devsite(std::string scratch = "");
+    ~Devsite();
+
+    int port() const { return port_; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string url(const std::string& pathAndQuery) const { return "http://" + host() + pathAndQuery; }
+    const std::string& configPath() const { return configPath_; }
+    const std::string& scratch() const { return scratch_; }
+
+    // GET /__control/requests[?path=P]
+    nlohmann::json requests(const std::string& path = "") const;
+    // GET /__control/reports
+    nlohmann::json reports() const;
+    // POST /__control/<what> with the body; answers the status code (0 without answer).
+    int control(const std::string& pathAndQuery, const std::string& body = "") const;
+
+    // The first recorded request that matches, once it has arrived.
+    std::optional<nlohmann::json> waitForRequest(const std::function<bool(const nlohmann::json&)>& match,
+                                                 double timeoutSeconds) const;
+    // ... of that path and exact query ("" matches any query).
+    std::optional<nlohmann::json> waitForRequest(const std::string& path, const std::string& query,
+                                                 double timeoutSeconds) const;
+
+    // A header of a recorded request, case-insensitive; "" when missing.
+    static std::string header(const nlohmann::json& request, const std::string& name);
+
+    void stop();
+
+private:
+    std::string scratch_;
+    std::string configPath_;
+    int port_ = 0;
+    std::unique_ptr<Process> process_;
+};
+
+struct ClientOptions {
+    std::string configPath;
+    std::string dataDir;        // fresh scratch when empty
+    std::vector<std::pair<std::string, std::string>> env;   // added to the defaults
+    double timeoutSeconds = 120; // the client is killed after this, whatever happens
+};
+
+class Client {
+public:
+    explicit Client(ClientOptions options);
+    ~Client();
+
+    const std::string& dataDir() const { return dataDir_; }
+    // Sends an automation command and waits for its answer (without the prefix).
+    std::optional<std::string> command(const std::string& line, double timeoutSeconds = 10);
+    // `state` parsed; null when the client did not answer.
+    nlohmann::json state(double timeoutSeconds = 10);
+    // Waits until the state satisfies `cond`.
+    bool waitForState(const std::function<bool(const nlohmann::json&)>& cond, double timeoutSeconds);
+    // An "automation: opened <url>" line, once printed; answers the url.
+    std::optional<std::string> waitForOpenedURL(double timeoutSeconds);
+    // The client's standard error so far (diagnostics for failed tests).
+    std::string errorOutput() const;
+    bool running() { return process_->running(); }
+    int stop();
+
+private:
+    std::string dataDir_;
+    std::string stderrPath_;
+    std::unique_ptr<Process> process_;
+    std::mutex commandMutex_;
+};
+
+}  // namespace e2e
