@@ -4,6 +4,7 @@
 #include <utility>
 #include <webkit/webkit.h>
 #include "kit/foundation/log.h"
+#include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
 
 namespace kit {
@@ -92,6 +93,42 @@ std::string agentScript(const std::string& agent) {
                                      "{ get() { return \"") + quoted + "\"; }, configurable: true });";
     g_free(quoted);
     return script;
+}
+
+// The client's agent, one for all views (the last set): our web process
+// extension sends it in every request's header. Empty: WebKit's own header.
+std::string& processAgent() {
+    static std::string agent;
+    return agent;
+}
+
+std::string extensionsDirectory() {
+    const char* dir = g_getenv("KELVA_WEB_EXTENSIONS_DIR");
+    return dir && *dir ? dir : KELVA_WEB_EXTENSIONS_DIR;
+}
+
+void initializeExtensions(WebKitWebContext* context, gpointer) {
+    webkit_web_context_set_web_process_extensions_directory(context, extensionsDirectory().c_str());
+    webkit_web_context_set_web_process_extensions_initialization_user_data(
+        context, g_variant_new_string(processAgent().c_str()));
+}
+
+// Before the first view: WebKit reads the directory before anything loads.
+void useExtensions() {
+    static const bool connected = [] {
+        g_signal_connect(webkit_web_context_get_default(), "initialize-web-process-extensions",
+                         G_CALLBACK(initializeExtensions), nullptr);
+        return true;
+    }();
+    (void)connected;
+}
+
+// Processes already running hear of a new agent; those started later get it
+// from initializeExtensions.
+void setProcessAgent(const std::string& agent) {
+    processAgent() = agent;
+    WebKitUserMessage* message = webkit_user_message_new(userAgentMessage, g_variant_new_string(agent.c_str()));
+    webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(), message);
 }
 
 struct Evaluation {
@@ -229,6 +266,7 @@ struct WebKitWebEngine::Signals {
 };
 
 WebKitWebEngine::WebKitWebEngine() : state_(std::make_unique<State>()) {
+    useExtensions();
     state_->view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
     state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view));
     g_signal_connect(state_->view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -334,9 +372,11 @@ std::string WebKitWebEngine::userAgent() const {
 }
 
 // WebKit refuses agents outside the HTTP grammar, such as the client's own
-// (";client-kelva;{mac:...}" appended to WebKit's). Pages still read such an
-// agent whole from navigator.userAgent; the header carries WebKit's agent with
-// the added tail as a comment, " (;client-kelva;{mac:...})".
+// (";client-kelva;{mac:...}" appended to WebKit's). Our web process extension
+// (extension/) puts the agent into the header as it is, for every view, and a
+// script gives it whole to navigator.userAgent. WebKit keeps a valid stand-in,
+// its agent with the added tail as a comment (" (;client-kelva;{mac:...})"),
+// which goes out only if the extension is missing.
 void WebKitWebEngine::setUserAgent(const std::string& agent) {
     WebKitSettings* settings = webkit_web_view_get_settings(state_->view);
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view);
@@ -344,9 +384,11 @@ void WebKitWebEngine::setUserAgent(const std::string& agent) {
     if (webKitAcceptsAgent(agent)) {
         state_->agent.clear();
         webkit_settings_set_user_agent(settings, agent.c_str());
+        setProcessAgent(agent);
         return;
     }
     state_->agent = agent;
+    setProcessAgent(agent);
     std::string header = state_->ownAgent;
     if (agent.rfind(state_->ownAgent, 0) == 0) {
         std::string tail;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "kit/foundation/run_loop.h"
@@ -70,10 +71,17 @@ protected:
         WebKitWebEngine::install();
 
         server = new httplib::Server;
-        server->Get("/", [](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(agentsMutex);
-            pageAgents.push_back(req.get_header_value("User-Agent"));
+        server->Get("/", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(page, "text/html");
+        });
+        // A page that loads a script of its own: both requests carry the agent.
+        server->Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
+            recordAgent(req);
+            res.set_content("<script src=\"/agent.js\"></script>", "text/html");
+        });
+        server->Get("/agent.js", [](const httplib::Request& req, httplib::Response& res) {
+            recordAgent(req);
+            res.set_content("window.agentScript = 'loaded';", "application/javascript");
         });
         server->Get("/other", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<title>Other</title>", "text/html");
@@ -106,7 +114,13 @@ protected:
         view.reset();
     }
 
-    static std::string address(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    static std::string address(const std::string& path, const std::string& host = "127.0.0.1") {
+        return "http://" + host + ":" + std::to_string(port) + path;
+    }
+    static void recordAgent(const httplib::Request& req) {
+        std::lock_guard lock(agentsMutex);
+        requestAgents.push_back({req.path, req.get_header_value("User-Agent")});
+    }
 
     void loadPage() {
         URLRequest request;
@@ -119,7 +133,14 @@ protected:
     static inline std::thread* serverThread = nullptr;
     static inline int port = 0;
     static inline std::mutex agentsMutex;
-    static inline std::vector<std::string> pageAgents;
+    struct RequestAgent {
+        std::string path, agent;
+        bool operator==(const RequestAgent&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const RequestAgent& r) {
+            return out << r.path << ": \"" << r.agent << "\"";
+        }
+    };
+    static inline std::vector<RequestAgent> requestAgents;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<WebView> view;
     GtkWidget* window = nullptr;
@@ -202,28 +223,63 @@ TEST_F(WebKitEngineTest, FreshViewAnswersItsUserAgent) {
     EXPECT_EQ(agent, WebView::defaultUserAgent());
 }
 
-// The client's agent is outside the HTTP grammar WebKit insists on: the page
-// reads it whole, the server finds its tail in the header.
-TEST_F(WebKitEngineTest, UserAgentReachesPageAndServer) {
+// The client's agent is outside the HTTP grammar WebKit insists on, yet the
+// site reads it from the header: the page and the server get it byte for
+// byte, for the document and what it loads, after the agent changes, and on
+// another site (a web process of its own).
+TEST_F(WebKitEngineTest, UserAgentReachesPageAndServerExactly) {
     struct Case {
         std::string agent;
-        std::string header;
+        std::string host;
     };
     const std::string own = WebView::defaultUserAgent();
+    const std::string client = own + ";client-kelva;{mac:AB-12}";
     const Case cases[] = {
-        {"kelva-test/1.0 (X11)", "kelva-test/1.0 (X11)"},
-        {own + ";client-kelva;{mac:AB-12}", own + " (;client-kelva;{mac:AB-12})"},
+        {"kelva-test/1.0 (X11)", "127.0.0.1"},
+        {client, "127.0.0.1"},
+        {client, "localhost"},
+        {own + ";client-kelva;{mac:}", "localhost"},
+        {"kelva-test/2.0", "127.0.0.1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.agent);
+        SCOPED_TRACE(c.agent + " at " + c.host);
+        {
+            std::lock_guard lock(agentsMutex);
+            requestAgents.clear();
+        }
         recorder->finished = 0;
         view->engine().setUserAgent(c.agent);
-        loadPage();
+        URLRequest request;
+        request.url = address("/agent", c.host);
+        view->loadRequest(request);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
+        ASSERT_EQ(view->stringByEvaluatingJavaScriptFromString("window.agentScript"), "loaded");
         EXPECT_EQ(view->userAgent(), c.agent);
         EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), c.agent);
         std::lock_guard lock(agentsMutex);
-        EXPECT_EQ(pageAgents.back(), c.header);
+        EXPECT_EQ(requestAgents, (std::vector<RequestAgent>{{"/agent", c.agent}, {"/agent.js", c.agent}}));
     }
+}
+
+// The client registers its agent at start-up; every view made afterwards
+// sends it from its first request.
+TEST_F(WebKitEngineTest, NewViewSendsTheRegisteredAgent) {
+    const std::string agent = WebView::defaultUserAgent() + ";client-kelva;{mac:CD-34}";
+    view->engine().setUserAgent(agent);
+    auto fresh = WebView::make({0, 0, 320, 460});
+    fresh->engine().setUserAgent(agent);
+    fresh->setDelegate(recorder);
+    {
+        std::lock_guard lock(agentsMutex);
+        requestAgents.clear();
+    }
+    URLRequest request;
+    request.url = address("/agent", "localhost");
+    fresh->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
+    ASSERT_EQ(fresh->stringByEvaluatingJavaScriptFromString("window.agentScript"), "loaded");
+    std::lock_guard lock(agentsMutex);
+    EXPECT_EQ(requestAgents, (std::vector<RequestAgent>{{"/agent", agent}, {"/agent.js", agent}}));
 }
 
 TEST_F(WebKitEngineTest, TextWithBaseAddressLoadsRelativeResources) {
