@@ -40,13 +40,17 @@ nlohmann::json state() {
     s["tutorialPage"] = delegate && delegate->viewController() ? delegate->viewController()->currentPage() : -1;
     s["selectedTab"] = delegate && delegate->tabBarController() ? delegate->tabBarController()->selectedIndex() : -1;
     s["tabs"] = nlohmann::json::array();
+    s["titles"] = nlohmann::json::array();
     for (int i = 0; i < BNAppDelegate::tabCount; ++i) {
         auto nav = delegate ? delegate->nav(i) : nullptr;
         auto page = nav ? std::dynamic_pointer_cast<RVQWebViewController>(nav->topViewController()) : nullptr;
-        std::string address;
-        if (page && page->isViewLoaded() && page->webView())
+        std::string address, title;
+        if (page && page->isViewLoaded() && page->webView()) {
             address = page->webView()->currentURL().value_or("");
+            title = page->webView()->stringByEvaluatingJavaScriptFromString("document.title");
+        }
         s["tabs"].push_back(address);
+        s["titles"].push_back(title);
     }
     s["alert"] = nullptr;
     auto keyWindow = kit::Application::shared().keyWindow();
@@ -55,7 +59,8 @@ nlohmann::json state() {
         for (int i = 0; i < alert->numberOfButtons(); ++i) buttons.push_back(alert->buttonTitleAtIndex(i));
         s["alert"] = {{"title", alert->title().value_or("")},
                       {"message", alert->message().value_or("")},
-                      {"buttons", buttons}};
+                      {"buttons", buttons},
+                      {"transitioning", alert->isTransitioning()}};
     }
     auto bounds = kit::Screen::mainScreen().bounds();
     s["screen"] = {{"width", bounds.width()}, {"height", bounds.height()}};

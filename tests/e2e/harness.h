@@ -8,7 +8,8 @@
 //   ping                  -> pong
 //   state                 -> JSON: root ("tutorial", "tabs", "none"), tutorialPage,
 //                            selectedTab, tabs (top page address of each tab, "" when
-//                            none), alert (null or {title, message, buttons}),
+//                            none), titles (their document titles), alert (null or {title, message, buttons,
+//                            transitioning}),
 //                            screen {width, height}
 //   tap X Y               -> ok (a tap on the key window, window coordinates)
 //   select-tab N          -> ok (the tab bar controller selects tab N)

@@ -2,6 +2,9 @@
 // page with the composed user agent on later ones, tab selection and a site that
 // refuses connections.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include "tests/e2e/harness.h"
@@ -19,19 +22,95 @@ std::string launchedBefore() {
     return dir;
 }
 
-std::string pageHost(const json& s, int tab) { return s["tabs"][tab].get<std::string>(); }
+e2e::ClientOptions options(const std::string& config, const std::string& dataDir) {
+    return {.configPath = config, .dataDir = dataDir, .env = {}};
+}
+
+// A loopback port with nobody listening.
+int closedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
 
 }  // namespace
 
 TEST(Launch, SecondLaunchLoadsHomeWithComposedUserAgent) {
     Devsite site;
-    Client client({.configPath = site.configPath(), .dataDir = launchedBefore(), .env = {}});
+    Client client(options(site.configPath(), launchedBefore()));
     auto home = site.waitForRequest("/", "from=1", 60);
     ASSERT_TRUE(home) << client.errorOutput();
     std::string agent = Devsite::header(*home, "User-Agent");
-    EXPECT_NE(agent.find(";client-kelva;{mac:"), std::string::npos) << agent;
+    auto tail = agent.find(";client-kelva;{mac:");
+    ASSERT_NE(tail, std::string::npos) << agent;
+    EXPECT_GT(tail, 0u) << "the engine's own agent comes first";
     EXPECT_EQ(agent.back(), '}');
+    EXPECT_GT(agent.size(), tail + std::string(";client-kelva;{mac:}").size()) << "device identifier present";
+    // Connected at start: the site page shows, not the local "wifi" page.
     EXPECT_TRUE(client.waitForState([&](const json& s) {
-        return s["root"] == "tabs" && s["selectedTab"] == 0 && pageHost(s, 0) == site.url("/?from=1");
-    }, 30)) << client.errorOutput();
+        return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1") &&
+               s["titles"][0] != "" && s["titles"][0] != "网络不给力";
+    }, 30)) << client.state().dump() << client.errorOutput();
+    EXPECT_TRUE(site.requests("/wifi.html").empty());
+}
+
+TEST(Launch, FirstLaunchShowsTutorialAndEntersOnThirdPicture) {
+    Devsite site;
+    std::string dataDir = e2e::makeScratchDir("client");
+    Client client(options(site.configPath(), dataDir));
+    ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
+        << client.errorOutput();
+    json s = client.state();
+    float x = s["screen"]["width"].get<float>() / 2, y = s["screen"]["height"].get<float>() / 2;
+
+    // A tap on the second picture does nothing (tapped just after it came, well
+    // before the next page turn).
+    ASSERT_TRUE(client.waitForState([](const json& s) { return s["tutorialPage"] == 1; }, 15));
+    EXPECT_EQ(client.command("tap " + std::to_string(x) + " " + std::to_string(y)), "ok");
+    s = client.state();
+    EXPECT_EQ(s["root"], "tutorial");
+    EXPECT_EQ(s["tutorialPage"], 1);
+
+    // The pictures page on by themselves; on the third the tap enters the client.
+    ASSERT_TRUE(client.waitForState([](const json& s) { return s["tutorialPage"] == 2; }, 15));
+    EXPECT_EQ(client.command("tap " + std::to_string(x) + " " + std::to_string(y)), "ok");
+    EXPECT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tabs"; }, 10));
+    EXPECT_TRUE(site.waitForRequest("/", "from=1", 30)) << client.errorOutput();
+
+    // "NO" was stored: the next launch goes straight to the tabs.
+    client.stop();
+    Client again(options(site.configPath(), dataDir));
+    EXPECT_TRUE(again.waitForState([](const json& s) { return s["root"] == "tabs"; }, 30)) << again.errorOutput();
+}
+
+TEST(Launch, SelectingTabTwoLoadsServerSchedule) {
+    Devsite site;
+    Client client(options(site.configPath(), launchedBefore()));
+    ASSERT_TRUE(site.waitForRequest("/", "from=1", 60)) << client.errorOutput();
+    EXPECT_EQ(client.command("select-tab 2"), "ok");
+    EXPECT_TRUE(site.waitForRequest("/kf/", "from=1", 30));
+    EXPECT_TRUE(client.waitForState([&](const json& s) {
+        return s["selectedTab"] == 2 && s["tabs"][2] == site.url("/kf/?from=1");
+    }, 30)) << client.state().dump();
+}
+
+TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
+    Devsite site;
+    json config;
+    std::ifstream(site.configPath()) >> config;
+    std::string refused = "127.0.0.1:" + std::to_string(closedPort());
+    for (auto& [name, host] : config["hosts"].items()) host = refused;
+    std::string path = site.scratch() + "/refused.json";
+    std::ofstream(path) << config.dump();
+
+    Client client(options(path, launchedBefore()));
+    EXPECT_TRUE(client.waitForState([](const json& s) {
+        return s["root"] == "tabs" && s["titles"][0] == "页面加载失败";
+    }, 60)) << client.state().dump() << client.errorOutput();
 }
