@@ -9,6 +9,7 @@
 #include "app/BNAppDelegate.h"
 #include "kit/foundation/queue.h"
 #include "kit/ui/alert_panel.h"
+#include "kit/ui/pasteboard.h"
 #include "kit/ui/screen.h"
 #include "web/RVQWebViewController.h"
 
@@ -67,6 +68,42 @@ nlohmann::json state() {
     return s;
 }
 
+// The selected tab's navigation stack and its top site page.
+std::shared_ptr<kit::NavigationController> selectedNav() {
+    auto delegate = BNAppDelegate::shared();
+    if (!delegate || !delegate->tabBarController()) return nullptr;
+    return delegate->nav(delegate->tabBarController()->selectedIndex());
+}
+
+std::shared_ptr<RVQWebViewController> selectedPage() {
+    auto nav = selectedNav();
+    auto page = nav ? std::dynamic_pointer_cast<RVQWebViewController>(nav->topViewController()) : nullptr;
+    return page && page->isViewLoaded() && page->webView() ? page : nullptr;
+}
+
+nlohmann::json pages() {
+    nlohmann::json list = nlohmann::json::array();
+    if (auto nav = selectedNav())
+        for (const auto& controller : nav->viewControllers()) {
+            auto page = std::dynamic_pointer_cast<RVQWebViewController>(controller);
+            nlohmann::json entry = {{"url", nullptr}, {"title", nullptr}};
+            if (page && page->url()) entry["url"] = *page->url();
+            if (page && page->titleLabel() && page->titleLabel()->text()) entry["title"] = *page->titleLabel()->text();
+            list.push_back(entry);
+        }
+    return list;
+}
+
+std::string rest(std::istringstream& in) {
+    std::string text;
+    std::getline(in >> std::ws, text);
+    return text;
+}
+
+std::string dump(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace
 
 bool requested() { return std::getenv("KELVA_TEST_AUTOMATION") != nullptr; }
@@ -79,7 +116,7 @@ std::string perform(const std::string& command) {
     auto window = kit::Application::shared().keyWindow();
     if (!window && delegate) window = delegate->window();
     if (verb == "ping") return "pong";
-    if (verb == "state") return state().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (verb == "state") return dump(state());
     if (verb == "tap") {
         float x = 0, y = 0;
         if (!(in >> x >> y) || !window) return "error";
@@ -101,6 +138,24 @@ std::string perform(const std::string& command) {
         window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
         return "ok";
     }
+    if (verb == "open") {
+        auto page = selectedPage();
+        if (!page) return "error";
+        page->setUrl(rest(in));
+        page->refreshPage();
+        return "ok";
+    }
+    // Answers are JSON texts so that any result fits on one line.
+    if (verb == "eval") {
+        auto page = selectedPage();
+        if (!page) return "null";
+        return dump(page->webView()->stringByEvaluatingJavaScriptFromString(rest(in)));
+    }
+    if (verb == "clipboard") {
+        auto text = kit::Pasteboard::generalPasteboard().string();
+        return text ? dump(*text) : "null";
+    }
+    if (verb == "pages") return dump(pages());
     return "unknown command";
 }
 
