@@ -49,6 +49,7 @@ public:
     // Waits for a line after index `from` that contains `text`; answers it.
     std::optional<std::string> waitForLine(const std::string& text, double timeoutSeconds, size_t from = 0);
     bool running();
+    int pid() const { return pid_; }
     // SIGTERM, then SIGKILL after `graceSeconds`; answers the wait status.
     int stop(double graceSeconds = 5);
 
