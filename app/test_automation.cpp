@@ -7,6 +7,7 @@
 #include <thread>
 #include <nlohmann/json.hpp>
 #include "app/BNAppDelegate.h"
+#include "kit/foundation/notification_center.h"
 #include "kit/foundation/queue.h"
 #include "kit/ui/alert_panel.h"
 #include "kit/ui/pasteboard.h"
@@ -164,6 +165,11 @@ void start() {
         say("opened " + url);
         return true;
     });
+    // Every finished load, as it happens: waiting for one needs no polling.
+    static int observer;
+    kit::NotificationCenter::defaultCenter().addObserver(
+        &observer, kit::kWebViewDidFinishLoadNotification,
+        [](const kit::Notification& note) { say("loaded " + note.userInfo.at("url")); });
     std::thread([] {
         for (std::string line; std::getline(std::cin, line);)
             kit::MainQueue::async([line] { say(perform(line)); });

@@ -1,15 +1,27 @@
 // Launch to the home page's finished load: the kelva client against a bare WebKit
-// window loading the same page from the local site. Prints both medians, their
-// ratio and the peak resident memory of each (all processes of the run: the UI
-// process and WebKit's helpers). Run it under a display: xvfb-run build/bench/launch_bench [RUNS]
+// window loading the same page from the local site. Both clocks run from the fork
+// to the engine's own load-finished event (the client prints it in automation mode,
+// the bare window prints "finished"), so neither is polled.
+//
+// Memory, over every process of the run's process group (the UI process and
+// WebKit's web and network processes), summed the same way for both:
+//  - peak PSS: the largest sum of Pss (smaps_rollup) seen while sampling every
+//    20 ms; shared pages are split between the processes that map them, so
+//    WebKit's libraries count once;
+//  - sum of VmHWM: each living process's own peak resident size at the end,
+//    counting shared pages once per process.
+// Run it under a display: bash scripts/test-session build/bench/launch_bench [RUNS]
 #include <signal.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "tests/e2e/harness.h"
 
@@ -19,30 +31,73 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
     double seconds = 0;
-    long peakKb = 0;
+    long peakPssKb = 0;
+    long hwmKb = 0;
+    std::map<std::string, int> processes;   // command name -> count, at the end
 };
 
-// Sum of VmHWM over every process whose process group is `group`.
-long groupPeakKb(int group) {
-    long total = 0;
+// The processes of a group: pid and command name.
+std::vector<std::pair<std::string, std::string>> groupProcesses(int group) {
+    std::vector<std::pair<std::string, std::string>> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream stat(entry.path() / "stat");
         std::string line;
         std::getline(stat, line);
-        auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream rest(line.substr(close + 2));
         std::string state;
         int ppid = 0, pgrp = 0;
         rest >> state >> ppid >> pgrp;
-        if (pgrp != group) continue;
-        std::ifstream status(entry.path() / "status");
-        while (std::getline(status, line))
-            if (line.rfind("VmHWM:", 0) == 0) total += std::stol(line.substr(6));
+        if (pgrp == group && state != "Z") found.emplace_back(name, line.substr(open + 1, close - open - 1));
     }
-    return total;
+    return found;
+}
+
+// A "Key:  123 kB" field of a /proc file; 0 when missing.
+long fieldKb(const std::string& path, const std::string& key) {
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    return 0;
+}
+
+// Samples the group's PSS sum until stopped; keeps the largest.
+class PssSampler {
+public:
+    explicit PssSampler(int group)
+        : thread_([this, group] {
+              while (!stop_) {
+                  long total = 0;
+                  for (const auto& [pid, name] : groupProcesses(group))
+                      total += fieldKb("/proc/" + pid + "/smaps_rollup", "Pss:");
+                  peak_ = std::max(peak_.load(), total);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    long stop() {
+        stop_ = true;
+        thread_.join();
+        return peak_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
+
+// Ends a run: the last memory figures, then the process goes.
+void finish(Run& run, e2e::Process& process, PssSampler& sampler, Clock::time_point start) {
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakPssKb = sampler.stop();
+    for (const auto& [pid, name] : groupProcesses(process.pid())) {
+        run.hwmKb += fieldKb("/proc/" + pid + "/status", "VmHWM:");
+        ++run.processes[name];
+    }
+    process.stop();
 }
 
 double median(std::vector<double> v) {
@@ -67,22 +122,11 @@ Run runClient(const e2e::Devsite& site) {
     auto start = Clock::now();
     e2e::Process client({std::string(KELVA_BINARY_DIR) + "/app/kelva", "--config", site.configPath(), "--data-dir", dir},
                         environment(dir), dir + "/stderr");
-    // The home page has finished loading once its document has its title.
+    PssSampler sampler(client.pid());
     Run run;
-    size_t asked = 0;
-    bool loaded = e2e::waitUntil([&] {
-        client.writeLine("state");
-        ++asked;
-        auto lines = client.lines();
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-            if (it->find("\"titles\":[\"") != std::string::npos && it->find("\"titles\":[\"\"") == std::string::npos)
-                return true;
-        return false;
-    }, 60);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!loaded) std::fprintf(stderr, "client did not load the home page\n");
-    run.peakKb = groupPeakKb(client.pid());
-    client.stop();
+    if (!client.waitForLine("automation: loaded " + site.url("/?from=1"), 60))
+        std::fprintf(stderr, "client did not load the home page\n");
+    finish(run, client, sampler, start);
     return run;
 }
 
@@ -91,12 +135,34 @@ Run runBare(const e2e::Devsite& site) {
     auto start = Clock::now();
     e2e::Process bare({std::string(KELVA_BINARY_DIR) + "/bench/bare_webkit", site.url("/?from=1")}, environment(dir),
                       dir + "/stderr");
+    PssSampler sampler(bare.pid());
     Run run;
     if (!bare.waitForLine("finished", 60)) std::fprintf(stderr, "bare window did not finish\n");
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakKb = groupPeakKb(bare.pid());
-    bare.stop();
+    finish(run, bare, sampler, start);
     return run;
+}
+
+
+double medianOf(const std::vector<Run>& runs, double Run::*field) {
+    std::vector<double> values;
+    for (const auto& run : runs) values.push_back(run.*field);
+    return median(values);
+}
+
+double medianKb(const std::vector<Run>& runs, long Run::*field) {
+    std::vector<double> values;
+    for (const auto& run : runs) values.push_back(static_cast<double>(run.*field));
+    return median(values);
+}
+
+void report(const char* label, const std::vector<Run>& runs) {
+    std::printf("%s median %.3f s, peak PSS %.1f MB (max %.1f), sum of VmHWM %.1f MB; processes:", label,
+                medianOf(runs, &Run::seconds), medianKb(runs, &Run::peakPssKb) / 1024,
+                std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.peakPssKb < b.peakPssKb; })
+                        ->peakPssKb / 1024.0,
+                medianKb(runs, &Run::hwmKb) / 1024);
+    for (const auto& [name, count] : runs.back().processes) std::printf(" %s x%d", name.c_str(), count);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -104,20 +170,18 @@ Run runBare(const e2e::Devsite& site) {
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     e2e::Devsite site;
-    std::vector<double> clientTimes, bareTimes;
-    long clientPeak = 0, barePeak = 0;
+    std::vector<Run> client, bare;
+    // Interleaved, so that a busy moment of the machine falls on both.
     for (int i = 0; i < runs; ++i) {
-        Run b = runBare(site);
-        Run c = runClient(site);
-        bareTimes.push_back(b.seconds);
-        clientTimes.push_back(c.seconds);
-        barePeak = std::max(barePeak, b.peakKb);
-        clientPeak = std::max(clientPeak, c.peakKb);
+        bare.push_back(runBare(site));
+        client.push_back(runClient(site));
     }
-    double mc = median(clientTimes), mb = median(bareTimes);
-    std::printf("runs: %d\n", runs);
-    std::printf("kelva launch to home page loaded: median %.3f s, peak RSS %.1f MB\n", mc, clientPeak / 1024.0);
-    std::printf("bare WebKit window loaded:        median %.3f s, peak RSS %.1f MB\n", mb, barePeak / 1024.0);
-    std::printf("ratio %.2f, RSS difference %.1f MB\n", mc / mb, (clientPeak - barePeak) / 1024.0);
+    double mc = medianOf(client, &Run::seconds), mb = medianOf(bare, &Run::seconds);
+    std::printf("runs: %d (figures are medians over the runs)\n", runs);
+    report("kelva launch to home page loaded:", client);
+    report("bare WebKit window loaded:       ", bare);
+    std::printf("ratio %.2f, peak PSS difference %.1f MB, VmHWM sum difference %.1f MB\n", mc / mb,
+                (medianKb(client, &Run::peakPssKb) - medianKb(bare, &Run::peakPssKb)) / 1024,
+                (medianKb(client, &Run::hwmKb) - medianKb(bare, &Run::hwmKb)) / 1024);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "kit/ui/web_view.h"
 
+#include "kit/foundation/notification_center.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/ui/scroll_view.h"
 #include "kit/web/scripted_web_engine.h"
@@ -113,6 +114,8 @@ void WebView::engineDidFinishLoad() {
     auto keep = weak_from_this().lock();
     if (auto delegate = delegate_.lock())
         delegate->webViewDidFinishLoad(*this);
+    NotificationCenter::defaultCenter().post(kWebViewDidFinishLoadNotification, this,
+                                             {{"url", engine_->url().value_or("")}});
 }
 
 void WebView::engineDidFailLoad(int code, const std::string&) {

@@ -12,6 +12,10 @@ namespace kit {
 class ScrollView;
 class WebView;
 
+// Posted after every finished load, with the view as sender and "url" in the
+// user info; lets tools outside the page's owner see loads end.
+inline const std::string kWebViewDidFinishLoadNotification = "WebViewDidFinishLoadNotification";
+
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;

@@ -258,9 +258,10 @@ int Client::stop() { return process_->stop(); }
 
 std::optional<std::string> Client::command(const std::string& line, double timeoutSeconds) {
     std::lock_guard lock(commandMutex_);
-    // Answers come in order; count the answers so far to find ours.
+    // Answers come in order; count the answers so far to find ours. Events are no answers.
     auto isAnswer = [](const std::string& l) {
-        return l.rfind(kPrefix, 0) == 0 && l.rfind(kPrefix + "opened ", 0) != 0;
+        return l.rfind(kPrefix, 0) == 0 && l.rfind(kPrefix + "opened ", 0) != 0 &&
+               l.rfind(kPrefix + "loaded ", 0) != 0;
     };
     size_t before = 0;
     for (const auto& l : process_->lines())

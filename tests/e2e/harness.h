@@ -15,7 +15,7 @@
 //   select-tab N          -> ok (the tab bar controller selects tab N)
 //   alert-tap I           -> ok, or "no alert" (taps button I of the alert on top)
 // Addresses the client asks the system to open are not opened; each is printed as
-// "automation: opened <url>".
+// "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>
 #include <memory>
 #include <mutex>
