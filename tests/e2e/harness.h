@@ -14,6 +14,12 @@
 //   tap X Y               -> ok (a tap on the key window, window coordinates)
 //   select-tab N          -> ok (the tab bar controller selects tab N)
 //   alert-tap I           -> ok, or "no alert" (taps button I of the alert on top)
+// On the selected tab's top page (answers are JSON texts):
+//   open URL              -> ok (the page's url becomes URL and is loaded again)
+//   eval SCRIPT           -> the script's result as a JSON string; null without a page
+//   clipboard             -> the general pasteboard's text as a JSON string, or null
+//   pages                 -> [{url, title}] for each page of the selected tab's stack
+//                            (its url setting and title label text, null when absent)
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>
