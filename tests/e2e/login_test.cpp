@@ -148,4 +148,28 @@ TEST_F(Login, QQLoginFromPageReachesSiteAndHomePageAndSurvivesRelaunch) {
     EXPECT_EQ(base64Decode((*count)["body"]), postBody({{"userid", "10001"}}));
 }
 
+// The token goes to the site's own home page only: while the home tab shows
+// another site, that page hears nothing, and the site's page hears it at its next load.
+TEST_F(Login, HomeTabShowingAnotherSiteIsNotToldUntilItIsBack) {
+    auto client = launch();
+    ASSERT_EQ(client->command("open http://localhost:" + std::to_string(site.port()) + "/foreign/"), "ok");
+    ASSERT_TRUE(e2e::waitUntil([&] { return client->command("eval document.title") == "\"外站页面\""; }, 30));
+
+    ASSERT_EQ(client->command("select-tab 1"), "ok");
+    ASSERT_TRUE(client->waitForState([&](const json& s) { return s["tabs"][1] == site.url("/libao/?from=1"); }, 30));
+    ASSERT_EQ(client->command("open " + site.url("/bridge/?fire=qqlogin")), "ok");
+    ASSERT_TRUE(site.waitForRequest("/member/post.php", "action=post_applogin", 60)) << client->errorOutput();
+    ASSERT_TRUE(e2e::waitUntil([&] {
+        return client->errorOutput().find("login values not passed to a page of another site") != std::string::npos;
+    }, 30)) << client->errorOutput();
+    for (const auto& r : site.reports()) EXPECT_NE(r["fn"], "loginWithApp") << r.dump();
+
+    ASSERT_EQ(client->command("select-tab 0"), "ok");
+    auto report = waitForLoginReport();
+    ASSERT_TRUE(report) << client->errorOutput();
+    EXPECT_EQ((*report)["page"], "/?from=1");
+    EXPECT_EQ((*report)["host"], site.host());
+    EXPECT_EQ((*report)["args"][2], kNickname);
+}
+
 }  // namespace
