@@ -183,7 +183,7 @@ TEST_F(AppDelegateTest, SecondStageRestoresSessionAndBuildsTabs) {
     ASSERT_NE(gDeviceID, "iphone");
     EXPECT_EQ(defaults.stringForKey("UserAgent"),
               std::string(kit::ScriptedWebEngine::defaultAgent) + ";client-kelva;{mac:" + gDeviceID + "}");
-    EXPECT_EQ(topPage(*app, 1)->webView()->userAgent(), defaults.stringForKey("UserAgent"));
+    EXPECT_EQ(topPage(*app, 0)->webView()->userAgent(), defaults.stringForKey("UserAgent"));
 
     // Sharing: registered, then the six targets in order with their keys.
     auto& sharing = kit::SharingClient::shared();
@@ -224,6 +224,8 @@ TEST_F(AppDelegateTest, SecondStageRestoresSessionAndBuildsTabs) {
         EXPECT_EQ(page->pageTabImageName(), std::optional<std::string>(icons[i]));
         EXPECT_EQ(page->url(), BNAppDelegate::tabAddress(i));
         EXPECT_TRUE(page->openNewViewOnLink() && page->wantNavigationBar() && page->wantRefreshButton());
+        // Only the shown tab has its page's view, and with it a web view, yet.
+        EXPECT_EQ(page->isViewLoaded(), i == 0);
         auto bar = app->nav(i)->navigationBar();
         EXPECT_TRUE(bar->backgroundImage());
         EXPECT_EQ(bar->titleTextAttributes().font->name, "STHeitiSC-Medium");
@@ -234,6 +236,12 @@ TEST_F(AppDelegateTest, SecondStageRestoresSessionAndBuildsTabs) {
     EXPECT_EQ(BNAppDelegate::tabAddress(4), "http://" + site.host() + "/playful.php?from=1");
     // Loaded when its view came and again by the selection of tab 0.
     EXPECT_GE(loadsOf(*topPage(*app, 0), BNAppDelegate::tabAddress(0)), 1u);
+
+    // A tab's page comes when the tab is first shown, with the composed agent.
+    tabs->setSelectedIndex(1);
+    ASSERT_TRUE(topPage(*app, 1)->isViewLoaded());
+    EXPECT_GE(loadsOf(*topPage(*app, 1), BNAppDelegate::tabAddress(1)), 1u);
+    EXPECT_EQ(topPage(*app, 1)->webView()->userAgent(), defaults.stringForKey("UserAgent"));
 }
 
 TEST_F(AppDelegateTest, AbsentSessionDefaultsLeaveTheClientLoggedOut) {

@@ -26,20 +26,24 @@ NavigationController::NavigationController(const std::shared_ptr<ViewController>
 
 NavigationController::~NavigationController() = default;
 
+// The bar comes without the view: styling a bar must not load the pages below it.
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
-    view();
+    if (bar_) return bar_;
+    std::weak_ptr<NavigationController> owner = std::static_pointer_cast<NavigationController>(shared_from_this());
+    bar_ = std::make_shared<NavigationBar>();
+    bar_->setFrame({0, 0, Screen::mainScreen().applicationFrame().width(), NavigationBar::defaultHeight});
+    bar_->setHidden(barHidden_);
+    bar_->setBackHandler([owner] {
+        if (auto nav = owner.lock()) nav->popViewController(true);
+    });
+    updateBarItems();
     return bar_;
 }
 
 void NavigationController::loadView() {
     std::weak_ptr<NavigationController> owner = std::static_pointer_cast<NavigationController>(shared_from_this());
     auto container = std::make_shared<ContainerView>(Screen::mainScreen().applicationFrame(), owner);
-    bar_ = std::make_shared<NavigationBar>();
-    bar_->setFrame({0, 0, container->bounds().width(), NavigationBar::defaultHeight});
-    bar_->setHidden(barHidden_);
-    bar_->setBackHandler([owner] {
-        if (auto nav = owner.lock()) nav->popViewController(true);
-    });
+    navigationBar()->setFrame({0, 0, container->bounds().width(), NavigationBar::defaultHeight});
     container->addSubview(bar_);
     setView(container);
     if (auto top = topViewController()) {
