@@ -1,6 +1,8 @@
 #include "kit/gtk/run_application.h"
 
+#include <glib-unix.h>
 #include <gtkmm.h>
+#include <csignal>
 #include <unistd.h>
 #include "kit/foundation/log.h"
 #include "kit/gtk/stage.h"
@@ -101,6 +103,13 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
         client.present();
     });
     app->signal_shutdown().connect([] { Application::shared().willTerminate(); });
+    // A session ending (SIGTERM, SIGHUP) or Ctrl-C quits like closing the window,
+    // so the pending save of the user defaults still happens.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(signal, +[](gpointer data) -> gboolean {
+            static_cast<Gtk::Application*>(data)->quit();
+            return G_SOURCE_CONTINUE;
+        }, app.get());
     return app->run(static_cast<int>(arguments.size()), arguments.data());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -113,4 +114,18 @@ TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
     EXPECT_TRUE(client.waitForState([](const json& s) {
         return s["root"] == "tabs" && s["titles"][0] == "页面加载失败";
     }, 60)) << client.state().dump() << client.errorOutput();
+}
+
+TEST(Launch, TerminationQuitsCleanlyAndKeepsTheDefaults) {
+    Devsite site;
+    std::string dataDir = e2e::makeScratchDir("client");
+    Client client(options(site.configPath(), dataDir));
+    ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
+        << client.errorOutput();
+    int status = client.stop();   // SIGTERM, as a desktop session ending sends it
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(dataDir + "/defaults.json");
+    json saved = json::parse(in, nullptr, false);
+    EXPECT_EQ(saved.value("firstLaunched", ""), "NO") << saved.dump();
 }
