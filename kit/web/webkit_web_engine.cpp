@@ -318,6 +318,11 @@ void WebKitWebEngine::stopLoading() {
 }
 
 std::optional<std::string> WebKitWebEngine::evaluateJavaScript(const std::string& script) {
+    // A view that has shown nothing has no web process yet; starting one only to
+    // read the agent navigator reports (ours, or WebKit's) would cost a process
+    // launch and a wait on the main thread.
+    if (script == "navigator.userAgent" && !webkit_web_view_get_uri(state_->view))
+        return userAgent();
     auto evaluation = std::make_shared<Evaluation>();
     GCancellable* cancellable = g_cancellable_new();
     webkit_web_view_evaluate_javascript(state_->view, script.data(), static_cast<gssize>(script.size()), nullptr,

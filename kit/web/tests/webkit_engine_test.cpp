@@ -215,12 +215,20 @@ TEST_F(WebKitEngineTest, ScriptsAnswerText) {
     EXPECT_FALSE(view->engine().evaluateJavaScript("throw 1").has_value());
 }
 
-// Start-up builds its user agent from a view that has loaded nothing.
+// Start-up builds its user agent from a view that has loaded nothing: it
+// answers what a page reads, with WebKit's agent and with one of ours.
 TEST_F(WebKitEngineTest, FreshViewAnswersItsUserAgent) {
     auto fresh = WebView::make();
     std::string agent = fresh->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
     EXPECT_FALSE(agent.empty());
     EXPECT_EQ(agent, WebView::defaultUserAgent());
+    loadPage();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), agent);
+
+    const std::string client = agent + ";client-kelva;{mac:EF-56}";
+    auto ours = WebView::make();
+    ours->engine().setUserAgent(client);
+    EXPECT_EQ(ours->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), client);
 }
 
 // The client's agent is outside the HTTP grammar WebKit insists on, yet the
