@@ -214,13 +214,13 @@ TEST_F(LoginRoadTest, ProfileAnswerBuildsTheLoginDataCutAtTheFirstMissingValue) 
 }
 
 TEST_F(LoginRoadTest, EveryMessageHidesTheNewestOverlayWhenItsTimeIsUp) {
+    // Far apart, so a slow machine still sees the state between the two hides.
     user_->showStatusString("first", 0.3);
-    user_->showStatusString("second", 0.8);
+    user_->showStatusString("second", 3);
     EXPECT_EQ(newestMessage(), "second");
-    kit::RunLoop::runFor(0.5);
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return newestMessage() != "second"; }, 2.5));
     EXPECT_EQ(newestMessage(), "first") << "the first hide took the newest message";
-    kit::RunLoop::runFor(0.6);
-    EXPECT_FALSE(newestMessage());
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return !newestMessage(); }, 6));
 
     // Messages go to the last window of the application.
     auto later = std::make_shared<kit::Window>();

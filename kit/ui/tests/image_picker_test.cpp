@@ -34,7 +34,9 @@ std::string writeTwoColourPicture() {
     ImageContext context({40, 20});
     context.context().fillRect(Rect(0, 0, 20, 20), Color::rgb(1, 0, 0));
     context.context().fillRect(Rect(20, 0, 20, 20), Color::rgb(0, 0, 1));
-    std::string path = ::testing::TempDir() + "/picker-two-colours.png";
+    // One file per test: ctest runs the tests side by side in separate processes.
+    std::string path = ::testing::TempDir() + "/picker-two-colours-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
     std::ofstream(path, std::ios::binary) << *encodePNG(*context.image());
     return path;
 }

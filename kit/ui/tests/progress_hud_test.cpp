@@ -43,12 +43,13 @@ TEST_F(ProgressHUDTest, AnOverlayGoingAwayIsNoLongerTheNewest) {
 
 TEST_F(ProgressHUDTest, EveryTimeoutHidesWhateverIsNewestThen) {
     ProgressHUD::showText(window, "请稍候...", 0.05);
-    ProgressHUD::showText(window, "登录成功", 0.3);
+    // Far apart, so a slow machine still sees the state between the two timers.
+    ProgressHUD::showText(window, "登录成功", 3);
 
     // The first message's timer takes away the second, newer one.
-    EXPECT_TRUE(RunLoop::runUntil([&] { return textsOn(*window).size() == 1; }, 1));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return textsOn(*window).size() == 1; }, 2.5));
     EXPECT_EQ(textsOn(*window), std::vector<std::string>{"请稍候..."});
-    EXPECT_TRUE(RunLoop::runUntil([&] { return textsOn(*window).empty(); }, 1));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return textsOn(*window).empty(); }, 6));
 }
 
 TEST_F(ProgressHUDTest, TimerOutlivingItsWindowDoesNothing) {
