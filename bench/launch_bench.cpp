@@ -33,7 +33,7 @@ struct Run {
     double seconds = 0;
     long peakPssKb = 0;
     long hwmKb = 0;
-    std::map<std::string, int> processes;   // command name -> count, at the end
+    std::map<std::string, std::pair<int, long>> processes;   // command name -> count, PSS kB at the end
 };
 
 // The processes of a group: pid and command name.
@@ -95,7 +95,9 @@ void finish(Run& run, e2e::Process& process, PssSampler& sampler, Clock::time_po
     run.peakPssKb = sampler.stop();
     for (const auto& [pid, name] : groupProcesses(process.pid())) {
         run.hwmKb += fieldKb("/proc/" + pid + "/status", "VmHWM:");
-        ++run.processes[name];
+        auto& [count, pss] = run.processes[name];
+        ++count;
+        pss += fieldKb("/proc/" + pid + "/smaps_rollup", "Pss:");
     }
     process.stop();
 }
@@ -156,12 +158,13 @@ double medianKb(const std::vector<Run>& runs, long Run::*field) {
 }
 
 void report(const char* label, const std::vector<Run>& runs) {
-    std::printf("%s median %.3f s, peak PSS %.1f MB (max %.1f), sum of VmHWM %.1f MB; processes:", label,
+    std::printf("%s median %.3f s, peak PSS %.1f MB (max %.1f), sum of VmHWM %.1f MB; last run's processes, PSS at the end:", label,
                 medianOf(runs, &Run::seconds), medianKb(runs, &Run::peakPssKb) / 1024,
                 std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.peakPssKb < b.peakPssKb; })
                         ->peakPssKb / 1024.0,
                 medianKb(runs, &Run::hwmKb) / 1024);
-    for (const auto& [name, count] : runs.back().processes) std::printf(" %s x%d", name.c_str(), count);
+    for (const auto& [name, figures] : runs.back().processes)
+        std::printf(" %s x%d %.1f MB", name.c_str(), figures.first, figures.second / 1024.0);
     std::printf("\n");
 }
 
