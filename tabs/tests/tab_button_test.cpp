@@ -111,9 +111,10 @@ TEST_F(TabButtonTest, SelectedAndPlainPicturesPutBackgroundIconAndTitleColoursWh
     kit::ImageContext plainIcon({64, 50});
     plainIcon.context().drawImage(*icon, boxes.iconDrawRect);
     for (int y = 0; y < 50; ++y)
-        for (int x = 0; x < 64; ++x)
-            if (!boxes.titleBox.contains({x + 0.5f, y + 0.5f}))
-                ASSERT_TRUE(near(plain->pixel(x, y), plainIcon.pixel(x, y))) << "only the icon at " << x << "," << y;
+        for (int x = 0; x < 64; ++x) {
+            if (boxes.titleBox.contains({x + 0.5f, y + 0.5f})) continue;
+            ASSERT_TRUE(near(plain->pixel(x, y), plainIcon.pixel(x, y))) << "only the icon at " << x << "," << y;
+        }
 }
 
 TEST_F(TabButtonTest, ColoursGivenByTheControllerReplaceTheDefaults) {
