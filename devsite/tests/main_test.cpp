@@ -39,7 +39,9 @@ Running launch(const std::vector<std::string>& args) {
 
 TEST(Program, PrintsItsPortWritesTheConfigurationRecordsAndEndsOnTerm) {
   const std::string dir = ::testing::TempDir();
-  const std::string config = dir + "/devsite-config.json", record = dir + "/devsite-main-record.jsonl";
+  const std::string tag = std::to_string(getpid());
+  const std::string config = dir + "/devsite-config-" + tag + ".json",
+                    record = dir + "/devsite-main-record-" + tag + ".jsonl";
   std::remove(config.c_str());
   std::remove(record.c_str());
 
@@ -74,6 +76,8 @@ TEST(Program, PrintsItsPortWritesTheConfigurationRecordsAndEndsOnTerm) {
   auto entry = nlohmann::json::parse(first);
   EXPECT_EQ(entry["path"], "/libao/");
   EXPECT_EQ(entry["query"], "from=1");
+  std::remove(config.c_str());
+  std::remove(record.c_str());
 }
 
 TEST(Program, RefusesUnknownOptions) {

@@ -97,12 +97,16 @@ TEST_F(PagesTest, UnknownPathsAreNotFound) {
 class WwwTest : public SiteTest {
 protected:
   Options options() override {
-    dir = ::testing::TempDir() + "/devsite-www";
+    dir = ::testing::TempDir() + "/devsite-www-" + std::to_string(getpid());
     std::filesystem::create_directories(dir + "/extra");
     std::ofstream(dir + "/extra/page.html") << "<p>额外</p>";
     Options o;
     o.wwwDir = dir;
     return o;
+  }
+  void TearDown() override {
+    SiteTest::TearDown();
+    std::filesystem::remove_all(dir);
   }
   std::string dir;
 };

@@ -9,11 +9,17 @@ namespace {
 class RecordTest : public SiteTest {
 protected:
   Options options() override {
-    file = ::testing::TempDir() + "/devsite-record.jsonl";
+    // One file per test: each runs in its own process, at the same time as the others.
+    file = ::testing::TempDir() + "/devsite-record-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(getpid()) + ".jsonl";
     std::remove(file.c_str());
     Options o;
     o.recordFile = file;
     return o;
+  }
+  void TearDown() override {
+    SiteTest::TearDown();
+    std::remove(file.c_str());
   }
   std::string file;
 };

@@ -35,6 +35,7 @@ public:
     // Once per process: opens a session and sends the log when the policy allows.
     void startWithAppkey(const std::string& appKey);
     bool isStarted() const { return started_; }
+    bool isSending() const { return sending_; }   // a report is on its way
     const std::string& appKey() const { return appKey_; }
 
     // Life cycle, heard from the application's notifications once started.

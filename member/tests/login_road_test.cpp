@@ -154,7 +154,8 @@ TEST_F(LoginRoadTest, FailuresReportNoAndTheirMessage) {
         c.act(*this, s);
         ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !calls.list.empty(); }, 5));
         EXPECT_EQ(newestMessage(), c.message);
-        kit::RunLoop::runFor(1.1);  // the screen and the message go away
+        // The screen and the message go away.
+        kit::RunLoop::runUntil([&] { return !newestMessage() && !screen(); }, 30);
         ASSERT_EQ(calls.list.size(), 1u);
         EXPECT_FALSE(calls.list[0].status);
         EXPECT_FALSE(calls.list[0].data);

@@ -173,8 +173,12 @@ TEST_F(UnreadCountTest, AnswerRoad) {
         gUserLevel = 7;
         auto user = std::make_shared<RVQUser>();
         user->getUserinfoFromServer();
-        ASSERT_TRUE(kit::RunLoop::runUntil([&] { return requests("/member/post.php").size() == 1; }, 5));
-        kit::RunLoop::runFor(0.2);
+        ASSERT_TRUE(kit::RunLoop::runUntil([&] { return requests("/member/post.php").size() == 1; }, 30));
+        // A change is waited for; values that must stay get a moment to go wrong.
+        if (c.count != 9 || c.level != 7)
+            kit::RunLoop::runUntil([&] { return gMsgCount == c.count && gUserLevel == c.level; }, 30);
+        else
+            kit::RunLoop::runFor(0.3);
         EXPECT_EQ(gMsgCount, c.count);
         EXPECT_EQ(gUserLevel, c.level);
         EXPECT_EQ(recordedBody("/member/post.php"), S + field("userid", "10001"));

@@ -156,7 +156,7 @@ TEST_F(TabBarControllerTest, AnAnimatedPushSlidesTheStripOutLeftAndTheReturnSlid
     EXPECT_EQ(contentFrame().height(), H) << "full height at once";
     EXPECT_FALSE(bar->isHidden()) << "still sliding";
     EXPECT_EQ(bar->transform(), kit::Transform::translation(-320, 0));
-    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return bar->isHidden(); }, 2));
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return bar->isHidden(); }, 30));
     EXPECT_TRUE(bar->transform().isIdentity());
 
     navs[0]->popViewController(true);
@@ -164,7 +164,7 @@ TEST_F(TabBarControllerTest, AnAnimatedPushSlidesTheStripOutLeftAndTheReturnSlid
     EXPECT_TRUE(controller->tabBarView()->isTabBarHidding());
     window->layoutIfNeeded();
     EXPECT_EQ(contentFrame().height(), H) << "the content shrinks only when the slide ends";
-    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return !controller->tabBarView()->isTabBarHidding(); }, 2));
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return !controller->tabBarView()->isTabBarHidding(); }, 30));
     window->layoutIfNeeded();
     EXPECT_EQ(contentFrame().height(), H - 50);
 }

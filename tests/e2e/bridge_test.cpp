@@ -134,7 +134,7 @@ TEST_F(Bridge, CopyLinkPutsDecodedTextOnClipboardAndSaysSo) {
     EXPECT_EQ(alert["buttons"], json::array({"确定"}));
     EXPECT_EQ(client->command("clipboard"), json("复制 这段+文字").dump());
 
-    ASSERT_TRUE(client->waitForState([](const json& s) { return s["alert"]["transitioning"] == false; }, 5));
+    ASSERT_TRUE(client->waitForState([](const json& s) { return s["alert"]["transitioning"] == false; }, 30));
     EXPECT_EQ(client->command("alert-tap 0"), "ok");
     EXPECT_TRUE(client->waitForState([](const json& s) { return s["alert"].is_null(); }, 10));
 }

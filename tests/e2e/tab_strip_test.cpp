@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include "tests/e2e/harness.h"
 
 using e2e::Client;
@@ -73,28 +72,36 @@ TEST(TabStrip, ScreenshotShowsTheSelectedTabOnTheStrip) {
     int height = s["screen"]["height"].get<int>();
     int top = height - 50;   // the strip along the window's bottom; the window sits at the origin
     // Spots clear of icons and titles: the left edge of a tab, and the one-point gap after tab 0.
-    auto check = [&](const std::string& name, int selected) {
-        std::string path = screenshot(name);
-        ASSERT_FALSE(path.empty());
-        Pixels shot = decode(path, dataDir);
-        ASSERT_TRUE(shot.valid());
-        const int tabX[] = {0, 65, 129, 193, 257};
-        for (int tab = 0; tab < 5; ++tab) {
-            SCOPED_TRACE("tab " + std::to_string(tab) + " in " + name);
+    const int tabX[] = {0, 65, 129, 193, 257};
+    auto showsSelection = [&](const Pixels& shot, int selected) -> ::testing::AssertionResult {
+        for (int tab = 0; tab < 5; ++tab)
             for (int y : {25, 45}) {
                 int x = tabX[tab] + 1;
-                if (tab == selected)
-                    EXPECT_TRUE(shows(shot, x, top + y, tabBackground, 1, y));
-                else
-                    EXPECT_TRUE(shows(shot, x, top + y, stripBackground, x, y));
+                auto spot = tab == selected ? shows(shot, x, top + y, tabBackground, 1, y)
+                                            : shows(shot, x, top + y, stripBackground, x, y);
+                if (!spot) return spot << " (tab " << tab << (tab == selected ? ", selected)" : ")");
             }
-        }
-        EXPECT_TRUE(shows(shot, 64, top + 25, stripBackground, 64, 25)) << "the gap shows the strip";
+        if (auto gap = shows(shot, 64, top + 25, stripBackground, 64, 25); !gap)
+            return gap << " (the gap shows no strip)";
+        return ::testing::AssertionSuccess();
+    };
+    auto check = [&](const std::string& name, int selected) {
+        // The presenter draws in its own time: photograph again until the strip shows
+        // the selection, or give up and report what the last picture shows.
+        std::string path;
+        Pixels shot;
+        e2e::waitUntil([&] {
+            path = screenshot(name);
+            shot = path.empty() ? Pixels{} : decode(path, dataDir);
+            return shot.valid() && showsSelection(shot, selected);
+        }, 30);
+        ASSERT_FALSE(path.empty());
+        ASSERT_TRUE(shot.valid());
+        EXPECT_TRUE(showsSelection(shot, selected)) << name;
     };
     check("tab_strip_home.png", 0);
 
     ASSERT_EQ(client.command("select-tab 2"), "ok");
     ASSERT_TRUE(client.waitForState([](const json& s) { return s["selectedTab"] == 2; }, 10));
-    std::this_thread::sleep_for(std::chrono::seconds(1));   // let the presenter draw
     check("tab_strip_kaifu.png", 2);
 }

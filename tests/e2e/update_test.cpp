@@ -18,19 +18,21 @@ TEST(Update, PromptTenSecondsAfterStartOpensTheAddress) {
 </update></versioninfo>)"), 200);
     std::string dataDir = e2e::makeScratchDir("client");
     std::ofstream(dataDir + "/defaults.json") << R"({"firstLaunched":"NO"})";
+    // The timer starts at activation, some time after the launch: the prompt can come
+    // no sooner than its ten seconds after the launch, however slow the start.
+    auto started = std::chrono::steady_clock::now();
     e2e::Client client({.configPath = site.configPath(), .dataDir = dataDir, .env = {}});
     ASSERT_TRUE(site.waitForRequest("/", "from=1", 60)) << client.errorOutput();
-    auto started = std::chrono::steady_clock::now();
 
     ASSERT_TRUE(client.waitForState([](const json& s) { return !s["alert"].is_null(); }, 30))
         << client.errorOutput();
     auto shown = std::chrono::steady_clock::now();
-    EXPECT_GE(std::chrono::duration<double>(shown - started).count(), 5.0) << "the check waits for its timer";
+    EXPECT_GE(std::chrono::duration<double>(shown - started).count(), 10.0) << "the check waits for its timer";
     EXPECT_TRUE(site.requests("/iphone/versioninfo.xml").size() >= 1);
 
     ASSERT_TRUE(client.waitForState([](const json& s) {
         return !s["alert"].is_null() && s["alert"]["transitioning"] == false;
-    }, 5));
+    }, 30));
     json alert = client.state()["alert"];
     EXPECT_EQ(alert["title"], "新版本来了");
     EXPECT_EQ(alert["message"], "更快\n更稳\n");

@@ -157,7 +157,7 @@ TEST_F(PageTest, ReleasedPageHearsNothingMore) {
     window.reset();
     kit::Application::shared().resetForTesting();
     page.reset();
-    kit::RunLoop::runFor(1.1);  // the delayed refresh title lets go of the page
+    kit::RunLoop::runUntil([&] { return weak.expired(); }, 30);  // the delayed refresh title lets go of the page
     ASSERT_TRUE(weak.expired());
     EXPECT_TRUE(web->delegate().expired());
     auto* e = kit::ScriptedWebEngine::from(web->engine());

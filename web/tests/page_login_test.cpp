@@ -173,7 +173,10 @@ TEST_F(PageTest, PullToRefreshReloadsTheAddressAndResetsItsTitle) {
     e.queueLoadOutcome(kit::ScriptedWebEngine::Outcome::hold());
     e.simulateNavigation("http://m.kelva.com/libao/2", kit::NavigationType::Other);
     e.finishHeldLoad();
-    kit::RunLoop::runFor(1.1);
+    // Made later and due later: once this timer has fired, so has the first load's title reset.
+    bool settled = false;
+    kit::after(1.1, [&] { settled = true; });
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return settled; }, 30));
     e.queueLoadOutcome(kit::ScriptedWebEngine::Outcome::hold());
     control->beginRefreshing();
     control->sendActionsForControlEvents(kit::ControlEventValueChanged);
@@ -184,6 +187,5 @@ TEST_F(PageTest, PullToRefreshReloadsTheAddressAndResetsItsTitle) {
     e.finishHeldLoad();
     EXPECT_FALSE(control->isRefreshing());
     EXPECT_EQ(control->title(), "加载中，请稍候...");
-    kit::RunLoop::runFor(1.1);
-    EXPECT_EQ(control->title(), "下拉开始刷新");
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return control->title() == "下拉开始刷新"; }, 30));
 }

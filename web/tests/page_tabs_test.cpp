@@ -100,7 +100,7 @@ TEST_F(PageTabsTest, QQLoginEndingAfterThePageIsGoneReachesNothing) {
     for (auto& presented : std::vector(window->presentedControllers())) presented->dismissViewController(false);
     nav->popViewController(false);
     pushed.reset();
-    kit::RunLoop::runUntil([&] { return weak.expired(); }, 3);
+    kit::RunLoop::runUntil([&] { return weak.expired(); }, 30);
     ASSERT_TRUE(weak.expired()) << "a pending login does not keep the page";
     RVQUser::sharedUser()->qqDidNotLogin(true);
 }

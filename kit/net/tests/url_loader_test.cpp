@@ -190,7 +190,7 @@ TEST_F(URLLoaderTest, FailuresCarryTheirCodesAndNoResponse) {
 }
 
 TEST_F(URLLoaderTest, TimeOutGivesTheTimedOutCode) {
-    slowDelayMs = 800;
+    slowDelayMs = 3000;   // far beyond the time-out, however slow the machine
     auto r = get(server.url("/slow"));
     r.timeoutSeconds = 0.2;
     auto result = URLLoader::sendSynchronous(r);

@@ -17,7 +17,7 @@ protected:
         kit::Config::setForTesting("push.endpoint", server.url("/push"));
     }
     std::vector<kit::testing::RecordedRequest> waitForPosts(size_t n) {
-        kit::RunLoop::runUntil([&] { return server.requests().size() >= n; }, 5);
+        kit::RunLoop::runUntil([&] { return server.requests().size() >= n; }, 30);
         kit::RunLoop::runFor(0.1);
         return server.requests();
     }

@@ -41,7 +41,8 @@ protected:
         client().setWifiOnly(true);
         client().setSessionContinueSeconds(1);
         client().startWithAppkey("a1b2c3d4e5");
-        kit::RunLoop::runFor(0.3);   // the report, if any, and its answer
+        // The report, if any, and its answer.
+        EXPECT_TRUE(kit::RunLoop::runUntil([this] { return !client().isSending(); }, 30));
     }
     json storedLog() {
         std::ifstream in(client().logPath());

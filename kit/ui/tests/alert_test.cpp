@@ -67,7 +67,7 @@ TEST_F(AlertTest, BounceTransitionTakesTapsOnlyOnceSettled) {
     tapAt(button);
     EXPECT_EQ(ran, 0);
 
-    EXPECT_TRUE(RunLoop::runUntil([&] { return !alert->isTransitioning(); }, 2));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !alert->isTransitioning(); }, 30));
     tapAt(button);
     EXPECT_EQ(ran, 1);
 }

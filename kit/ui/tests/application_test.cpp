@@ -63,7 +63,7 @@ TEST_F(ApplicationTest, IncomingURLsAndOpeningAddresses) {
 
 TEST_F(ApplicationTest, RemoteRegistrationWithAndWithoutARegistrar) {
     app.registerForRemoteNotificationTypes(RemoteNotificationTypeBadge | RemoteNotificationTypeAlert);
-    EXPECT_TRUE(RunLoop::runUntil([&] { return !delegate->calls.empty(); }, 2));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !delegate->calls.empty(); }, 30));
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"registrationFailed"}));
 
     app.setRemoteRegistrar([&](unsigned) { app.deliverDeviceToken({1, 2, 3}); });

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(LongPressTest, HeldPressReportsEveryPhaseAfterRecognizing) {
     window->beginTouch({100, 100});
-    EXPECT_TRUE(RunLoop::runUntil([&] { return !states.empty(); }, 1));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !states.empty(); }, 30));
     window->moveTouch({103, 100});
     window->moveTouch({106, 100});
     window->endTouch({106, 100});

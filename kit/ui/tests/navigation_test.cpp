@@ -107,7 +107,7 @@ TEST_F(NavigationTest, AnimatedPushFinishesAfterTheTransition) {
     auto a = page("a");
     nav->pushViewController(a, true);
     EXPECT_EQ(take(), (Log{"willShow(2, top)", "a.didLoad", "root.willDisappear", "a.willAppear"}));
-    EXPECT_TRUE(RunLoop::runUntil([&] { return log->size() == 2; }, 2));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return log->size() == 2; }, 30));
     EXPECT_EQ(take(), (Log{"root.didDisappear", "a.didAppear"}));
 }
 

@@ -38,7 +38,7 @@ TEST_F(ProgressHUDTest, AnOverlayGoingAwayIsNoLongerTheNewest) {
     ASSERT_EQ(textsOn(*window).size(), 2u);
     EXPECT_EQ(ProgressHUD::HUDForView(window)->labelText(), "a");
     ProgressHUD::hideHUDForView(window, true);
-    EXPECT_TRUE(RunLoop::runUntil([&] { return textsOn(*window).empty(); }, 2));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return textsOn(*window).empty(); }, 30));
 }
 
 TEST_F(ProgressHUDTest, EveryTimeoutHidesWhateverIsNewestThen) {

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(TutorialPagerTest, PagesOnByItselfAndLoopsBackToTheFirst) {
     pager->startScrolling(0.02);
-    EXPECT_TRUE(RunLoop::runUntil([&] { return seen.size() >= 4; }, 2));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return seen.size() >= 4; }, 30));
     EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 4), (std::vector<int>{1, 2, 0, 1}));
     EXPECT_EQ(pager->pageControl()->currentPage(), pager->currentPage());
 }

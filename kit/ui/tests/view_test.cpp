@@ -191,7 +191,7 @@ TEST(ViewTest, AnimationAppliesAtOnceAndCompletesAfterItsDuration) {
     View::animate(0.05, [&] { v->setAlpha(1); }, [&](bool finished) { done = finished; });
     EXPECT_EQ(v->alpha(), 1) << "final values apply at once";
     EXPECT_FALSE(done);
-    EXPECT_TRUE(RunLoop::runUntil([&] { return done; }, 2));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return done; }, 30));
 }
 
 }  // namespace
