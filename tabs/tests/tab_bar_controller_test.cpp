@@ -203,7 +203,10 @@ TEST_F(TabBarControllerTest, TheEndOfAnOlderSlideLeavesANewerOneAlone) {
     kit::View::setAnimationsImmediate(false);
     navs[0]->pushViewController(fullScreenPage("page"), true);
     controller->setTabBarHidden(false);   // shown again before the slide out ends
-    kit::RunLoop::runFor(0.5);
+    // Made later and due later: once this timer has fired, so has the older slide's end.
+    bool settled = false;
+    kit::after(TabBarController::slideDuration + 0.1, [&] { settled = true; });
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return settled; }, 30));
     EXPECT_FALSE(controller->tabBar()->isHidden());
     EXPECT_FALSE(controller->tabBarView()->isTabBarHidding());
 }
