@@ -258,14 +258,13 @@ int Client::stop() { return process_->stop(); }
 
 std::optional<std::string> Client::command(const std::string& line, double timeoutSeconds) {
     std::lock_guard lock(commandMutex_);
-    // Answers come in order; count the answers so far to find ours. Events are no answers.
+    // Answers come in order, one for each command: ours is the one numbered like the
+    // command, also when an earlier command gave up before its answer came. Events are no answers.
     auto isAnswer = [](const std::string& l) {
         return l.rfind(kPrefix, 0) == 0 && l.rfind(kPrefix + "opened ", 0) != 0 &&
                l.rfind(kPrefix + "loaded ", 0) != 0;
     };
-    size_t before = 0;
-    for (const auto& l : process_->lines())
-        if (isAnswer(l)) ++before;
+    const size_t before = commandsSent_++;
     process_->writeLine(line);
     std::optional<std::string> answer;
     waitUntil([&] {

@@ -141,6 +141,7 @@ private:
     std::string stderrPath_;
     std::unique_ptr<Process> process_;
     std::mutex commandMutex_;
+    size_t commandsSent_ = 0;
 };
 
 }  // namespace e2e
