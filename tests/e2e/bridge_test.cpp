@@ -15,8 +15,7 @@ namespace {
 class Bridge : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string dir = e2e::makeScratchDir("client");
-        std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
+        std::string dir = e2e::launchedBeforeDataDir();
         client = std::make_unique<Client>(e2e::ClientOptions{.configPath = site.configPath(), .dataDir = dir, .env = {}});
         ASSERT_TRUE(client->waitForState([&](const json& s) {
             return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";

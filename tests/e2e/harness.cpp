@@ -1,6 +1,8 @@
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +51,24 @@ std::string makeScratchDir(const std::string& name) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
+}
+
+std::string launchedBeforeDataDir() {
+    std::string dir = makeScratchDir("client");
+    std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
+    return dir;
+}
+
+int closedLoopbackPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
 }
 
 bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds) {

@@ -37,6 +37,12 @@ namespace e2e {
 // A new empty directory under the build tree, unique per call.
 std::string makeScratchDir(const std::string& name);
 
+// A new data directory whose user defaults say the tutorial was already shown.
+std::string launchedBeforeDataDir();
+
+// A loopback port with nobody listening (yet).
+int closedLoopbackPort();
+
 // Spins `cond` every 50 ms until it holds or `timeoutSeconds` pass; answers cond().
 bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds);
 

@@ -16,35 +16,15 @@ using nlohmann::json;
 
 namespace {
 
-// A data directory whose user defaults say the tutorial was already shown.
-std::string launchedBefore() {
-    std::string dir = e2e::makeScratchDir("client");
-    std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
-    return dir;
-}
-
 e2e::ClientOptions options(const std::string& config, const std::string& dataDir) {
     return {.configPath = config, .dataDir = dataDir, .env = {}};
-}
-
-// A loopback port with nobody listening.
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 }  // namespace
 
 TEST(Launch, SecondLaunchLoadsHomeWithComposedUserAgent) {
     Devsite site;
-    Client client(options(site.configPath(), launchedBefore()));
+    Client client(options(site.configPath(), e2e::launchedBeforeDataDir()));
     auto home = site.waitForRequest("/", "from=1", 60);
     ASSERT_TRUE(home) << client.errorOutput();
     std::string agent = Devsite::header(*home, "User-Agent");
@@ -92,7 +72,7 @@ TEST(Launch, FirstLaunchShowsTutorialAndEntersOnThirdPicture) {
 
 TEST(Launch, SelectingTabTwoLoadsServerSchedule) {
     Devsite site;
-    Client client(options(site.configPath(), launchedBefore()));
+    Client client(options(site.configPath(), e2e::launchedBeforeDataDir()));
     ASSERT_TRUE(site.waitForRequest("/", "from=1", 60)) << client.errorOutput();
     EXPECT_EQ(client.command("select-tab 2"), "ok");
     EXPECT_TRUE(site.waitForRequest("/kf/", "from=1", 30));
@@ -105,12 +85,12 @@ TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
     Devsite site;
     json config;
     std::ifstream(site.configPath()) >> config;
-    std::string refused = "127.0.0.1:" + std::to_string(closedPort());
+    std::string refused = "127.0.0.1:" + std::to_string(e2e::closedLoopbackPort());
     for (auto& [name, host] : config["hosts"].items()) host = refused;
     std::string path = site.scratch() + "/refused.json";
     std::ofstream(path) << config.dump();
 
-    Client client(options(path, launchedBefore()));
+    Client client(options(path, e2e::launchedBeforeDataDir()));
     EXPECT_TRUE(client.waitForState([](const json& s) {
         return s["root"] == "tabs" && s["titles"][0] == "页面加载失败";
     }, 60)) << client.state().dump() << client.errorOutput();

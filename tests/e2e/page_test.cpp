@@ -15,25 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string launchedBefore() {
-    std::string dir = e2e::makeScratchDir("client");
-    std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
-    return dir;
-}
-
-// A loopback port with nobody listening (yet).
-int closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 json pages(Client& client) { return json::parse(client.command("pages").value_or("null"), nullptr, false); }
 
 std::string eval(Client& client, const std::string& script) {
@@ -52,13 +33,13 @@ TEST(Page, RefusedConnectionShowsErrorPageWhoseRetryLoadsThePageAgain) {
     Devsite site;
     json config;
     std::ifstream(site.configPath()) >> config;
-    int port = closedPort();
+    int port = e2e::closedLoopbackPort();
     std::string host = "127.0.0.1:" + std::to_string(port);
     for (const char* name : {"mobile", "www"}) config["hosts"][name] = host;
     std::string path = site.scratch() + "/refused.json";
     std::ofstream(path) << config.dump();
 
-    Client client({.configPath = path, .dataDir = launchedBefore(), .env = {}});
+    Client client({.configPath = path, .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
     ASSERT_TRUE(e2e::waitUntil([&] { return showsErrorPage(client); }, 60)) << client.errorOutput();
     EXPECT_EQ(pages(client)[0]["url"], "http://" + host + "/?from=1") << "the page keeps its own address";
 
@@ -78,7 +59,7 @@ TEST(Page, RefusedConnectionShowsErrorPageWhoseRetryLoadsThePageAgain) {
 
 TEST(Page, SiteGoneAfterStartShowsErrorPageOnTheNextLoad) {
     Devsite site;
-    Client client({.configPath = site.configPath(), .dataDir = launchedBefore(), .env = {}});
+    Client client({.configPath = site.configPath(), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
     ASSERT_TRUE(client.waitForState([&](const json& s) { return s["titles"][0] == "咔咔玩家圈"; }, 60))
         << client.errorOutput();
     site.stop();
@@ -88,7 +69,7 @@ TEST(Page, SiteGoneAfterStartShowsErrorPageOnTheNextLoad) {
 
 TEST(Page, ClickedLinkStaysInThePageUntilTheTabIsSelectedAgain) {
     Devsite site;
-    Client client({.configPath = site.configPath(), .dataDir = launchedBefore(), .env = {}});
+    Client client({.configPath = site.configPath(), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
     ASSERT_TRUE(client.waitForState([&](const json& s) { return s["titles"][0] == "咔咔玩家圈"; }, 60))
         << client.errorOutput();
 

@@ -56,8 +56,7 @@ TEST(TabStrip, ScreenshotShowsTheSelectedTabOnTheStrip) {
     if (!std::getenv("DISPLAY") || !run("command -v import >/dev/null && command -v convert >/dev/null"))
         GTEST_SKIP() << "needs a display and ImageMagick";
     Devsite site;
-    std::string dataDir = e2e::makeScratchDir("client");
-    std::ofstream(dataDir + "/defaults.json") << R"({"firstLaunched":"NO"})";
+    std::string dataDir = e2e::launchedBeforeDataDir();
     Client client({.configPath = site.configPath(), .dataDir = dataDir, .env = {}});
     ASSERT_TRUE(client.waitForState([&](const json& s) {
         return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1");

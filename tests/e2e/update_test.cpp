@@ -16,8 +16,7 @@ TEST(Update, PromptTenSecondsAfterStartOpensTheAddress) {
   <title>新版本来了</title><text>更快&amp;更稳</text>
   <button1 value="马上升级"/><button2 value="以后再说"/>
 </update></versioninfo>)"), 200);
-    std::string dataDir = e2e::makeScratchDir("client");
-    std::ofstream(dataDir + "/defaults.json") << R"({"firstLaunched":"NO"})";
+    std::string dataDir = e2e::launchedBeforeDataDir();
     // The timer starts at activation, some time after the launch: the prompt can come
     // no sooner than its ten seconds after the launch, however slow the start.
     auto started = std::chrono::steady_clock::now();
