@@ -17,6 +17,7 @@
 #include "member/RVQUser.h"
 #include "net/RVQReachabilityWatcher.h"
 #include "web/RVQWebViewController.h"
+#include "web/site_address.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ const std::array<TabEntry, BNAppDelegate::tabCount>& BNAppDelegate::tabTable() {
 }
 
 std::string BNAppDelegate::tabAddress(int index) {
-    return "http://" + kit::Config::string("hosts.mobile") + tabTable().at(static_cast<size_t>(index)).path;
+    return mobileSiteAddress(tabTable().at(static_cast<size_t>(index)).path);
 }
 
 std::string BNAppDelegate::qqMessagingScheme() {

@@ -9,6 +9,10 @@
 
 using LoginData = std::vector<std::pair<std::string, std::string>>;
 
+// The stored login values ("QQToken", ... from the user defaults) in their order,
+// ending at the first one absent.
+LoginData storedLoginData();
+
 // The value under `key`, absent when the data has none.
 inline std::optional<std::string> loginValue(const std::optional<LoginData>& data, const std::string& key) {
     if (!data) return std::nullopt;

@@ -123,20 +123,8 @@ void RVQUser::getUserInfoResponse(int retCode, const std::optional<kit::JSONValu
     defaults().setString("QQNickName", nickname);
     defaults().setString("QQFigureUrl", figureUrl);
 
-    LoginData loginData;
-    const std::pair<const char*, std::optional<std::string>> pairs[] = {
-        {"QQToken", defaults().stringForKey("QQToken")},
-        {"QQNickName", nickname},
-        {"QQOpenID", defaults().stringForKey("QQOpenID")},
-        {"QQFigureUrl", figureUrl},
-    };
-    for (const auto& [key, value] : pairs) {
-        if (!value) break;
-        loginData.emplace_back(key, *value);
-    }
-
     showStatusString("登录成功");
-    callCompletionHandlerStatus(true, loginData);
+    callCompletionHandlerStatus(true, storedLoginData());
 }
 
 // Status messages
@@ -198,4 +186,14 @@ std::string RVQUser::composeLoginUrl(const std::string& returnUrl) {
     for (const auto& [key, value] : userInfo_) pairs += ",\"" + key + "\":\"" + value + "\"";
     return "http://" + kit::Config::string("hosts.login") + "/app/qq/android/?type=login&ckurl=" +
            escaped(returnUrl) + "&phoneid=1&did=" + getUUID() + "&" + escaped("qqlogin={" + pairs + "}");
+}
+
+LoginData storedLoginData() {
+    LoginData data;
+    for (const char* key : {"QQToken", "QQNickName", "QQOpenID", "QQFigureUrl"}) {
+        auto value = kit::UserDefaults::standard().stringForKey(key);
+        if (!value) break;
+        data.emplace_back(key, *value);
+    }
+    return data;
 }

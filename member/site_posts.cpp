@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include "app/globals.h"
-#include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
@@ -14,6 +13,8 @@
 #include "kit/net/url_loader.h"
 #include "kit/services/json.h"
 #include "member/RVQUser.h"
+#include "net/HttpHelper.h"
+#include "web/site_address.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using Fields = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) {
     kit::URLRequest request;
-    request.url = "http://" + kit::Config::string("hosts.mobile") + pathAndQuery;
+    request.url = mobileSiteAddress(pathAndQuery);
     request.method = "POST";
     request.addValue(kit::format("multipart/form-data; boundary=%@", RVQUser::siteFormBoundary()), "Content-Type");
     request.body = RVQUser::siteFormBody(fields);
@@ -79,7 +80,7 @@ std::string saveAvatar(const std::string& address) {
 
 }  // namespace
 
-std::string RVQUser::siteFormBoundary() { return "---------------------------14737809831466499882746641449"; }
+std::string RVQUser::siteFormBoundary() { return HttpHelper::kBoundary; }
 
 std::string RVQUser::siteFormBody(const Fields& fields) {
     const std::string separator = kit::format("\r\n--%@\r\n", siteFormBoundary());

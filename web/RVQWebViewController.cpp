@@ -48,17 +48,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The stored login values in their order, ending at the first one absent.
-LoginData storedLoginData() {
-    LoginData data;
-    for (const char* key : {"QQToken", "QQNickName", "QQOpenID", "QQFigureUrl"}) {
-        auto value = kit::UserDefaults::standard().stringForKey(key);
-        if (!value) break;
-        data.emplace_back(key, *value);
-    }
-    return data;
-}
-
 }  // namespace
 
 RVQWebViewController::RVQWebViewController() = default;

@@ -57,7 +57,9 @@ std::string resourcesDir() {
         if (resourcesDirOverride) return *resourcesDirOverride;
     }
     if (const char* env = g_getenv("KELVA_RESOURCES_DIR"); env && *env) return env;
-    if (auto installed = installedResourcesDir()) return *installed;
+    // The executable does not move while it runs: look for the installed folder once.
+    static const std::optional<std::string> installed = installedResourcesDir();
+    if (installed) return *installed;
     return KELVA_SOURCE_RESOURCES_DIR;
 }
 

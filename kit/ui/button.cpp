@@ -75,20 +75,24 @@ Size Button::titleSize() const {
 }
 
 // Image and title side by side, centred together in the content area.
-Rect Button::imageRect() const {
+Rect Button::imageRect() const { return imageRect(titleSize()); }
+
+Rect Button::titleRect() const {
+    Size ts = titleSize();
+    return titleRect(ts, imageRect(ts));
+}
+
+Rect Button::imageRect(Size ts) const {
     Rect content = insetRect(bounds(), contentEdgeInsets_);
     auto image = currentImage();
     Size is = image ? image->size() : Size{};
-    Size ts = titleSize();
     float total = is.width + ts.width;
     float x = std::floor(content.midX() - total / 2);
     return {x, std::floor(content.midY() - is.height / 2), is.width, is.height};
 }
 
-Rect Button::titleRect() const {
+Rect Button::titleRect(Size ts, const Rect& image) const {
     Rect content = insetRect(bounds(), contentEdgeInsets_);
-    Rect image = imageRect();
-    Size ts = titleSize();
     float width = std::min(ts.width, std::max(0.0f, content.maxX() - image.maxX()));
     return {image.maxX(), std::floor(content.midY() - ts.height / 2), width, ts.height};
 }
@@ -112,10 +116,12 @@ void Button::drawRect(cairo_t* cr, const Rect&) {
     float imageAlpha = dim && !images_.count(ControlStateHighlighted) ? highlightDimming : 1;
     if (!isEnabled()) backgroundAlpha = imageAlpha = 0.5f;
     if (auto background = currentBackgroundImage()) gc.drawImage(*background, bounds(), backgroundAlpha);
-    if (auto image = currentImage()) gc.drawImage(*image, imageRect(), imageAlpha);
+    Size ts = titleSize();   // measured once for both boxes
+    Rect imageBox = imageRect(ts);
+    if (auto image = currentImage()) gc.drawImage(*image, imageBox, imageAlpha);
     auto title = titleForState(s);
     if (!title || title->empty()) return;
-    Rect r = titleRect();
+    Rect r = titleRect(ts, imageBox);
     if (titleShadowColor_) drawText(gc, *title, {r.x(), r.y() + 1, r.width(), r.height()}, titleFont_,
                                     *titleShadowColor_, LineBreak::Clip, TextAlignment::Center, 1);
     drawText(gc, *title, r, titleFont_, titleColorForState(s).value_or(defaultTitleColor), LineBreak::Clip,

@@ -51,6 +51,8 @@ public:
 private:
     template <class T> static T lookup(const std::map<unsigned, T>& table, unsigned state);
     Size titleSize() const;
+    Rect imageRect(Size titleSize) const;
+    Rect titleRect(Size titleSize, const Rect& imageRect) const;
 
     std::map<unsigned, std::optional<std::string>> titles_;
     std::map<unsigned, std::optional<Color>> titleColors_;

@@ -23,16 +23,6 @@ void Control::removeTarget(int token) {
                    targets_.end());
 }
 
-void Control::removeAllTargets(unsigned events) {
-    for (auto& t : targets_) t.events &= ~events;
-    targets_.erase(std::remove_if(targets_.begin(), targets_.end(), [](auto& t) { return t.events == 0; }),
-                   targets_.end());
-}
-
-bool Control::hasTargets(unsigned events) const {
-    return std::any_of(targets_.begin(), targets_.end(), [&](auto& t) { return t.events & events; });
-}
-
 void Control::sendActionsForControlEvents(unsigned events) {
     auto self = weak_from_this().lock();   // a handler may drop the last other reference
     auto targets = targets_;

@@ -42,8 +42,6 @@ public:
     int addTarget(unsigned events, Handler handler);
     int addTarget(unsigned events, SimpleHandler handler);
     void removeTarget(int token);
-    void removeAllTargets(unsigned events);
-    bool hasTargets(unsigned events) const;
     // Runs the handlers of the event (a copy, so a handler may change them).
     void sendActionsForControlEvents(unsigned events);
 

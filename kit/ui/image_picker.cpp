@@ -121,8 +121,6 @@ void ImagePickerController::setImageSource(std::shared_ptr<ImageSource> source) 
     installedSource() = source ? std::move(source) : std::make_shared<EmptySource>();
 }
 
-std::shared_ptr<ImageSource> ImagePickerController::imageSource() { return installedSource(); }
-
 std::shared_ptr<ViewController> ImagePickerController::screenFor(ImagePickerSourceType type) {
     if (type == ImagePickerSourceType::Camera) return std::make_shared<SourceScreen>("拍照", "拍照", true);
     return std::make_shared<SourceScreen>("照片", "选择照片", false);

@@ -49,7 +49,6 @@ public:
     static bool isSourceTypeAvailable(ImagePickerSourceType type);
     // Null puts back the source with nothing to offer.
     static void setImageSource(std::shared_ptr<ImageSource> source);
-    static std::shared_ptr<ImageSource> imageSource();
 
     ImagePickerSourceType sourceType() const { return sourceType_; }
     // Switching shows the new source's screen in place of the stack.

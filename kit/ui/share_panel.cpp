@@ -28,6 +28,7 @@ SharePanel::SharePanel(const std::optional<std::string>& title, std::weak_ptr<Sh
       titleLabel_(std::make_shared<Label>()),
       cancel_(std::make_shared<Button>()) {
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    setBackgroundColor(Color::rgb(0, 0, 0, 0.4f));   // dims the window beneath
     sheet_->setBackgroundColor(Color::white(0.95f));
 
     titleLabel_->setText(title);
@@ -124,15 +125,6 @@ void SharePanel::layoutSubviews() {
         captions_[i]->setFrame(Rect(x, y + kIconSide + 4, cell, kCaptionHeight));
     }
     cancel_->setFrame(Rect(kMargin, height - kMargin - kCancelHeight, b.width() - 2 * kMargin, kCancelHeight));
-}
-
-void SharePanel::drawRect(cairo_t* cr, const Rect&) {
-    Rect b = bounds();
-    cairo_save(cr);
-    cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
-    cairo_fill(cr);
-    cairo_restore(cr);
 }
 
 }  // namespace kit

@@ -43,7 +43,6 @@ public:
     const std::shared_ptr<View>& sheet() const { return sheet_; }
 
     void layoutSubviews() override;
-    void drawRect(cairo_t* cr, const Rect& rect) override;
     void touchesBegan(const Touch&) override {}
     void touchesMoved(const Touch&) override {}
     void touchesEnded(const Touch&) override {}

@@ -189,13 +189,6 @@ void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
     changed();
 }
 
-void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
-    auto it = std::find(subviews_.begin(), subviews_.end(), view);
-    if (it == subviews_.end()) return;
-    std::rotate(subviews_.begin(), it, it + 1);
-    changed();
-}
-
 void View::removeFromSuperview() {
     auto parent = superview();
     if (!parent) return;

@@ -82,7 +82,6 @@ public:
     void insertSubviewBelow(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
     void insertSubviewAbove(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling);
     void bringSubviewToFront(const std::shared_ptr<View>& view);
-    void sendSubviewToBack(const std::shared_ptr<View>& view);
     void removeFromSuperview();
     bool isDescendantOf(const View& ancestor) const;
     // The window at the root of this view's tree, if any.
