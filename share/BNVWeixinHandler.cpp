@@ -1,9 +1,9 @@
 #include "share/BNVWeixinHandler.h"
 
-#include "kit/foundation/config.h"
 #include "kit/foundation/text.h"
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image.h"
+#include "net/site_address.h"
 
 std::shared_ptr<BNVWeixinHandler> BNVWeixinHandler::sharedHandler() {
     static std::shared_ptr<BNVWeixinHandler> instance = std::make_shared<BNVWeixinHandler>();
@@ -40,7 +40,7 @@ void BNVWeixinHandler::sendLinkContentToFriends(const OptString& text, const Opt
     if (auto thumb = kit::Image::named("weixin_thumb.png"))
         if (auto png = kit::encodePNG(*thumb)) message.thumbData = *png;
     kit::WeChatWebPage page;
-    page.webpageUrl = link && !link->empty() ? *link : "http://" + kit::Config::string("hosts.mobile") + "/";
+    page.webpageUrl = link && !link->empty() ? *link : mobileSiteAddress("/");
     message.mediaObject = page;
 
     kit::WeChatSendRequest request;
