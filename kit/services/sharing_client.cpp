@@ -1,6 +1,7 @@
 #include "kit/services/sharing_client.h"
 
 #include "kit/foundation/log.h"
+#include "kit/net/url.h"
 #include "kit/services/qq_messaging.h"
 
 namespace kit {
@@ -40,9 +41,9 @@ void SharingClient::connectQQ(const std::string& appId) {
 
 bool SharingClient::handleOpenURL(const std::string& url, const std::optional<std::string>& sourceApplication,
                                   std::weak_ptr<WeChatCallbackDelegate> /*wxDelegate*/) {
-    auto colon = url.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string scheme = url.substr(0, colon);
+    auto parsed = URL::parse(url);
+    if (!parsed) return false;
+    const std::string& scheme = parsed->schemeAsWritten();
     for (const auto& c : connections_) {
         if (c.target == ShareTarget::QQ &&
             scheme == QQApiInterface::messagingScheme(c.appKey)) {
