@@ -44,7 +44,10 @@ TEST(Launch, SecondLaunchLoadsHomeWithComposedUserAgent) {
 TEST(Launch, FirstLaunchShowsTutorialAndEntersOnThirdPicture) {
     Devsite site;
     std::string dataDir = e2e::makeScratchDir("client");
-    Client client(options(site.configPath(), dataDir));
+    // Pictures that turn every 1.5 s instead of 3: the same road in half the time.
+    auto quick = options(site.configPath(), dataDir);
+    quick.configChanges = {{"timing", {{"tutorialPageSeconds", 1.5}}}};
+    Client client(quick);
     ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
         << client.errorOutput();
     json s = client.state();
@@ -99,7 +102,10 @@ TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
 TEST(Launch, TerminationQuitsCleanlyAndKeepsTheDefaults) {
     Devsite site;
     std::string dataDir = e2e::makeScratchDir("client");
-    Client client(options(site.configPath(), dataDir));
+    // Pictures that turn every 1.5 s instead of 3: the same road in half the time.
+    auto quick = options(site.configPath(), dataDir);
+    quick.configChanges = {{"timing", {{"tutorialPageSeconds", 1.5}}}};
+    Client client(quick);
     ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
         << client.errorOutput();
     int status = client.stop();   // SIGTERM, as a desktop session ending sends it
