@@ -44,9 +44,9 @@ TEST(Launch, SecondLaunchLoadsHomeWithComposedUserAgent) {
 TEST(Launch, FirstLaunchShowsTutorialAndEntersOnThirdPicture) {
     Devsite site;
     std::string dataDir = e2e::makeScratchDir("client");
-    // Pictures that turn every 1.5 s instead of 3: the same road in half the time.
+    // Pictures that turn every 2.5 s instead of 3; the test must still see each one.
     auto quick = options(site.configPath(), dataDir);
-    quick.configChanges = {{"timing", {{"tutorialPageSeconds", 1.5}}}};
+    quick.configChanges = {{"timing", {{"tutorialPageSeconds", 2.5}}}};
     Client client(quick);
     ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
         << client.errorOutput();
@@ -102,9 +102,9 @@ TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
 TEST(Launch, TerminationQuitsCleanlyAndKeepsTheDefaults) {
     Devsite site;
     std::string dataDir = e2e::makeScratchDir("client");
-    // Pictures that turn every 1.5 s instead of 3: the same road in half the time.
+    // Pictures that turn every 2.5 s instead of 3; the test must still see each one.
     auto quick = options(site.configPath(), dataDir);
-    quick.configChanges = {{"timing", {{"tutorialPageSeconds", 1.5}}}};
+    quick.configChanges = {{"timing", {{"tutorialPageSeconds", 2.5}}}};
     Client client(quick);
     ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
         << client.errorOutput();
