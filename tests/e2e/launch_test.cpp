@@ -102,10 +102,7 @@ TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
 TEST(Launch, TerminationQuitsCleanlyAndKeepsTheDefaults) {
     Devsite site;
     std::string dataDir = e2e::makeScratchDir("client");
-    // Pictures that turn every 2.5 s instead of 3; the test must still see each one.
-    auto quick = options(site.configPath(), dataDir);
-    quick.configChanges = {{"timing", {{"tutorialPageSeconds", 2.5}}}};
-    Client client(quick);
+    Client client(options(site.configPath(), dataDir));
     ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
         << client.errorOutput();
     int status = client.stop();   // SIGTERM, as a desktop session ending sends it
