@@ -24,6 +24,9 @@
 //                            right: [frame...], presented}: the unread-count bubble and the
 //                            top page's bar items, frames [x, y, w, h] in window
 //                            coordinates; how many screens are presented over the window
+//   share-panel           -> null, or the share panel on screen: {title, cancel,
+//                            cancelFrame, items: [{caption, frame}]}, frames [x, y, w, h]
+//                            in window coordinates
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>
