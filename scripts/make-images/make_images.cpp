@@ -193,6 +193,15 @@ void tutorials() {
                            Color::white(1), LineBreak::WordWrap, TextAlignment::Center);
                   drawText(context, page.line, Rect(0, 356, 320, 30), Font::systemFont(16),
                            Color::white(1, 0.85f), LineBreak::WordWrap, TextAlignment::Center);
+                  // The last picture shows the way in: the whole picture is the button,
+                  // drawn here as one a person recognises.
+                  if (i == 2) {
+                      roundedRect(cr, 85, 420, 150, 44, 22);
+                      setColor(cr, Color::white(1));
+                      cairo_fill(cr);
+                      drawText(context, "立即进入", Rect(85, 431, 150, 24), Font::named("STHeitiSC-Medium", 18),
+                               page.bottom, LineBreak::WordWrap, TextAlignment::Center);
+                  }
               }, true);
     }
 }
