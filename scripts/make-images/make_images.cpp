@@ -225,6 +225,14 @@ void avatarAndThumb() {
         drawText(context, "咔咔", Rect(0, 13, 60, 34), Font::boldSystemFont(22), Color::white(1),
                  LineBreak::Clip, TextAlignment::Center, 1);
     });
+    // The desktop's icon of the client: the same sign at 256 pixels.
+    write("app_icon.png", {256, 256}, 1, [](cairo_t* cr, GraphicsContext& context) {
+        roundedRect(cr, 8, 8, 240, 240, 48);
+        cairo_clip(cr);
+        verticalGradient(cr, 8, 8, 240, 240, orangeLight, orange);
+        drawText(context, "咔咔", Rect(8, 62, 240, 132), Font::boldSystemFont(88), Color::white(1),
+                 LineBreak::Clip, TextAlignment::Center, 1);
+    });
 }
 
 // Share panel icons: 57 x 57 points, a rounded square in the service's colour
