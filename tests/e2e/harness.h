@@ -23,6 +23,9 @@
 //   refresh               -> {offset, dragging, header: null or {state, status},
 //                            control: null or {refreshing, title}}: the page's scroll
 //                            view and its pull-to-refresh header or system control
+//   share-panel           -> null, or the share panel on screen: {title, cancel,
+//                            cancelFrame, items: [{caption, frame}]}, frames [x, y, w, h]
+//                            in window coordinates
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>
