@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
+#include "kit/gtk/renderer_choice.h"
 #include "kit/net/url_loader.h"
 #include "kit/gtk/stage.h"
 #include "kit/ui/application.h"
@@ -119,6 +120,12 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
 
     auto app = Gtk::Application::create(applicationId, Gio::Application::Flags::HANDLES_OPEN);
     Client client(app, std::move(delegateFactory));
+    // Once the display is open and before the first window: the renderer.
+    app->signal_startup().connect([] {
+        RendererFacts facts = machineRendererFacts();
+        addDisplayFacts(facts);
+        applyRendererChoice(facts);
+    });
     app->signal_activate().connect([&] {
         client.start();
         client.present();

@@ -6,7 +6,7 @@
 namespace kit {
 namespace {
 
-class RecordingDelegate : public ApplicationDelegate {
+class ApplicationRecordingDelegate : public ApplicationDelegate {
 public:
     std::vector<std::string> calls;
     bool didFinishLaunchingWithOptions(Application&, const LaunchOptions& options) override {
@@ -34,7 +34,7 @@ protected:
     void SetUp() override { app.setDelegate(delegate); }
     void TearDown() override { app.resetForTesting(); }
     Application& app = Application::shared();
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<ApplicationRecordingDelegate> delegate = std::make_shared<ApplicationRecordingDelegate>();
 };
 
 TEST_F(ApplicationTest, LifeCycleEventsReachTheDelegateInOrder) {
