@@ -49,6 +49,22 @@ TEST_F(ApplicationTest, LifeCycleEventsReachTheDelegateInOrder) {
     EXPECT_EQ(app.applicationState(), ApplicationState::Active);
 }
 
+// Focus moving away and back is no activation: only showing the window and
+// restoring it from the minimised state are.
+TEST_F(ApplicationTest, WindowEventsMakeTheClientActiveOncePerShowOrRestore) {
+    app.launch();
+    app.windowShown();
+    for (int i = 0; i < 3; ++i) app.windowMinimised(false);   // focus changes update the state too
+    app.windowMinimised(true);
+    app.windowMinimised(true);
+    app.windowMinimised(false);
+    app.windowMinimised(false);
+    app.enterBackground();   // hidden
+    app.windowShown();
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"launch(0)", "active", "resign", "background", "foreground",
+                                                         "active", "resign", "background", "foreground", "active"}));
+}
+
 TEST_F(ApplicationTest, IncomingURLsAndOpeningAddresses) {
     EXPECT_TRUE(app.handleIncomingURL("tencent100371282://qzapp", std::string("com.tencent.mqq")));
     EXPECT_FALSE(app.handleIncomingURL("kelvacallback://x"));
