@@ -1,5 +1,6 @@
 // Draws the client's own pictures: tab icons, bar backgrounds, tutorial pages,
-// avatar, share thumbnail, share panel icons, pull-to-refresh arrow and the chat bubble.
+// avatar, share thumbnail, share panel icons, pull-to-refresh arrow, the chat bubble
+// and the bar buttons.
 // Usage: make-images DIR
 #include <cairo.h>
 #include <cmath>
@@ -193,6 +194,15 @@ void tutorials() {
                            Color::white(1), LineBreak::WordWrap, TextAlignment::Center);
                   drawText(context, page.line, Rect(0, 356, 320, 30), Font::systemFont(16),
                            Color::white(1, 0.85f), LineBreak::WordWrap, TextAlignment::Center);
+                  // The last picture shows the way in: the whole picture is the button,
+                  // drawn here as one a person recognises.
+                  if (i == 2) {
+                      roundedRect(cr, 85, 420, 150, 44, 22);
+                      setColor(cr, Color::white(1));
+                      cairo_fill(cr);
+                      drawText(context, "立即进入", Rect(85, 431, 150, 24), Font::named("STHeitiSC-Medium", 18),
+                               page.bottom, LineBreak::WordWrap, TextAlignment::Center);
+                  }
               }, true);
     }
 }
@@ -214,6 +224,14 @@ void avatarAndThumb() {
         cairo_clip(cr);
         verticalGradient(cr, 0, 0, 60, 60, orangeLight, orange);
         drawText(context, "咔咔", Rect(0, 13, 60, 34), Font::boldSystemFont(22), Color::white(1),
+                 LineBreak::Clip, TextAlignment::Center, 1);
+    });
+    // The desktop's icon of the client: the same sign at 256 pixels.
+    write("app_icon.png", {256, 256}, 1, [](cairo_t* cr, GraphicsContext& context) {
+        roundedRect(cr, 8, 8, 240, 240, 48);
+        cairo_clip(cr);
+        verticalGradient(cr, 8, 8, 240, 240, orangeLight, orange);
+        drawText(context, "咔咔", Rect(8, 62, 240, 132), Font::boldSystemFont(88), Color::white(1),
                  LineBreak::Clip, TextAlignment::Center, 1);
     });
 }
@@ -415,6 +433,63 @@ void bubbles() {
     });
 }
 
+// Bar buttons, drawn light for the dark bar, each at the size of its button
+// (back 22 x 19.5 points, the others 30 x 23) so nothing is stretched.
+void barButtons() {
+    const Color ink = Color::white(1, 0.95f);
+    writeBoth("back", {22, 19.5f}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2.4);
+        cairo_move_to(cr, 11, 2.5);
+        cairo_line_to(cr, 3.5, 9.75);
+        cairo_line_to(cr, 11, 17);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 4.5, 9.75);
+        cairo_line_to(cr, 19.5, 9.75);
+        cairo_stroke(cr);
+    });
+    writeBoth("myinfo", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2);
+        cairo_arc(cr, 15, 7.5, 4.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 6.5, 21);
+        cairo_curve_to(cr, 6.5, 15, 10, 13.5, 15, 13.5);
+        cairo_curve_to(cr, 20, 13.5, 23.5, 15, 23.5, 21);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+    });
+    writeBoth("search", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2.2);
+        cairo_arc(cr, 13.5, 10, 6.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 3);
+        cairo_move_to(cr, 18.5, 15);
+        cairo_line_to(cr, 23, 19.5);
+        cairo_stroke(cr);
+    });
+    writeBoth("share", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2);
+        // An open box with an arrow leaving it upwards.
+        cairo_move_to(cr, 11, 9);
+        cairo_line_to(cr, 8, 9);
+        cairo_line_to(cr, 8, 21);
+        cairo_line_to(cr, 22, 21);
+        cairo_line_to(cr, 22, 9);
+        cairo_line_to(cr, 19, 9);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 15, 15);
+        cairo_line_to(cr, 15, 2.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 10.5, 6.5);
+        cairo_line_to(cr, 15, 2);
+        cairo_line_to(cr, 19.5, 6.5);
+        cairo_stroke(cr);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -430,4 +505,5 @@ int main(int argc, char** argv) {
     shareIcons();
     arrow();
     bubbles();
+    barButtons();
 }
