@@ -221,6 +221,7 @@ struct WebKitWebEngine::State {
     // cannot show, a redirect the client would not follow.
     std::optional<int> refusalFailure;
     unsigned loadGeneration = 0;   // loads started so far
+    unsigned mainResourceFailed = 0;   // the load whose main resource failed
     std::string agent;      // the agent asked for, when WebKit would not take it
     std::string ownAgent;   // WebKit's default
     bool atTop = true;      // the page shows its top
@@ -330,7 +331,11 @@ struct WebKitWebEngine::Signals {
     static void loadingChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
-        if (webkit_web_view_is_loading(view) || !state.started) return;
+        // Only a load whose own request failed, and not because the client refused
+        // something meanwhile (its refusals stop loads quietly).
+        if (webkit_web_view_is_loading(view) || !state.started || state.refused ||
+            state.mainResourceFailed != state.loadGeneration)
+            return;
         struct Check {
             WebKitWebEngine* engine;
             std::shared_ptr<bool> alive;
@@ -340,7 +345,7 @@ struct WebKitWebEngine::Signals {
             auto* check = static_cast<Check*>(p);
             if (!*check->alive) return G_SOURCE_REMOVE;
             State& state = *check->engine->state_;
-            if (state.started && state.loadGeneration == check->generation &&
+            if (state.started && !state.refused && state.loadGeneration == check->generation &&
                 !webkit_web_view_is_loading(state.view.get())) {
                 state.started = false;
                 log("web: a load stopped without an answer it could show");
@@ -350,6 +355,23 @@ struct WebKitWebEngine::Signals {
             }
             return G_SOURCE_REMOVE;
         }, new Check{engine, state.alive, state.loadGeneration}, +[](gpointer p) { delete static_cast<Check*>(p); });
+    }
+
+    static void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*,
+                                    gpointer data) {
+        if (webkit_web_view_get_main_resource(view) != resource) return;
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        struct Watch {
+            WebKitWebEngine* engine;
+            std::shared_ptr<bool> alive;
+            unsigned generation;
+        };
+        g_signal_connect_data(resource, "failed", G_CALLBACK(+[](WebKitWebResource*, GError*, gpointer p) {
+                                  auto* watch = static_cast<Watch*>(p);
+                                  if (*watch->alive) watch->engine->state_->mainResourceFailed = watch->generation;
+                              }),
+                              new Watch{engine, engine->state_->alive, engine->state_->loadGeneration},
+                              +[](gpointer p, GClosure*) { delete static_cast<Watch*>(p); }, GConnectFlags(0));
     }
 
     // Answers TRUE always, so WebKit shows no error page of its own.
@@ -380,6 +402,7 @@ WebKitWebEngine::WebKitWebEngine() : state_(std::make_unique<State>()) {
     g_signal_connect(view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
     g_signal_connect(view, "notify::is-loading", G_CALLBACK(Signals::loadingChanged), this);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     g_signal_connect(content, (std::string("script-message-received::") + scrollHandler).c_str(),
                      G_CALLBACK(Signals::scrolled), this);
