@@ -253,9 +253,7 @@ void RVQWebViewController::respondsToSwipeGesture(SwipeDirection direction) {
         selectRootTab(index + 1);
 }
 
-// The unread-count bubble, the share panel and the photo pick belong to the page
-// chrome and photo upload; until they join these show nothing.
+// The unread-count bubble and the share panel belong to the page chrome; until
+// it joins these show nothing.
 void RVQWebViewController::showTipMessage() {}
 void RVQWebViewController::handleTuiguang() {}
-void RVQWebViewController::openGallery() {}
-void RVQWebViewController::openCamera() {}

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "kit/graphics/image.h"
+#include "kit/ui/image_picker.h"
 #include "kit/ui/label.h"
 #include "kit/ui/scroll_view.h"
 #include "kit/ui/view_controller.h"
@@ -24,6 +26,7 @@ enum class SwipeDirection { Right, Left };
 class RVQWebViewController : public kit::ViewController,
                              public kit::WebViewDelegate,
                              public kit::ScrollViewDelegate,
+                             public kit::ImagePickerControllerDelegate,
                              public TabAnswering {
 public:
     RVQWebViewController();
@@ -103,11 +106,28 @@ public:
     void playSound() {}
     void NetworkStatusChanged() {}
 
-    // Seams of the page chrome and photo upload; they show nothing yet.
+    // Seams of the page chrome; they show nothing yet.
     void showTipMessage();
     void handleTuiguang();
+
+    // Photo pick and upload: the picker this page has open, empty once it has gone.
+    const std::shared_ptr<kit::ImagePickerController>& picker_library() const { return picker_library_; }
     void openGallery();
     void openCamera();
+    void changeToSourceCamera();
+    // The picked picture as it is uploaded: one of more than 1048576 pixels is
+    // redrawn smaller, at scale 1.
+    static kit::ImagePtr uploadSizedImage(const kit::ImagePtr& picture);
+    // Posts the picture as a JPEG to the site's forum and hands the stored
+    // picture's path to the page's editor; an alert tells of any failure. Blocks
+    // until the site answers or the loader's time-out passes.
+    void imageUpload(const kit::ImagePtr& image);
+
+    // kit::ImagePickerControllerDelegate
+    void willShowViewController(kit::NavigationController& navigationController,
+                                const std::shared_ptr<kit::ViewController>& viewController, bool animated) override;
+    void imagePickerControllerDidCancel(kit::ImagePickerController& picker) override;
+    void didFinishPickingMediaWithInfo(kit::ImagePickerController& picker, const kit::PickedMedia& info) override;
 
     // kit::WebViewDelegate
     bool shouldStartLoadWithRequest(kit::WebView& webView, const kit::URLRequest& request,
@@ -118,6 +138,7 @@ public:
 
 private:
     void loadURL(const std::string& address);
+    void openPicker(kit::ImagePickerSourceType sourceType);
     std::shared_ptr<RVQWebViewController> self();
 
     std::shared_ptr<kit::ScrollView> currentScrollView_;
@@ -139,4 +160,5 @@ private:
     std::optional<std::string> pageTabImageName_;
     std::optional<std::string> pageTabTitle_;
     std::shared_ptr<kit::ProgressHUD> HUD_;
+    std::shared_ptr<kit::ImagePickerController> picker_library_;
 };
