@@ -10,7 +10,11 @@
 //                            selectedTab, tabs (top page address of each tab, "" when
 //                            none), titles (their document titles), alert (null or {title, message, buttons,
 //                            transitioning}),
-//                            screen {width, height}
+//                            screen {width, height}, tabBarHidden (null without tabs),
+//                            picker (null, or the selected page's open image picker:
+//                            {source "library"/"camera", screens, crop null or [x, y, w, h]
+//                            in picture points, with picture [w, h] and cropFrame [x, y, w, h]
+//                            in window points while the crop step shows})
 //   tap X Y               -> ok (a tap on the key window, window coordinates)
 //   select-tab N          -> ok (the tab bar controller selects tab N)
 //   alert-tap I           -> ok, or "no alert" (taps button I of the alert on top)
@@ -20,6 +24,9 @@
 //   clipboard             -> the general pasteboard's text as a JSON string, or null
 //   pages                 -> [{url, title}] for each page of the selected tab's stack
 //                            (its url setting and title label text, null when absent)
+//   picker-file PATH      -> ok (from now on the image picker's library answers PATH)
+//   crop-use, crop-cancel -> ok, or "no crop" (taps 使用 / 取消 of the picker's crop step)
+//   picker-cancel         -> ok, or "no picker" (taps 取消 on the picker's source screen)
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>
@@ -33,6 +40,9 @@
 #include <nlohmann/json.hpp>
 
 namespace e2e {
+
+// The bytes of a recorded body (the record holds them in base64).
+std::string base64Decode(const std::string& text);
 
 // A new empty directory under the build tree, unique per call.
 std::string makeScratchDir(const std::string& name);
