@@ -6,12 +6,12 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image.h"
 #include "kit/net/url_loader.h"
+#include "net/site_address.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::string GHShare::defaultShareText() {
     return "骚年，我刚刚发现了一款基友必备神器，咔咔玩家圈，好基友，一辈子。";
 }
 
-std::string GHShare::defaultShareLink() { return "http://" + kit::Config::string("hosts.www") + "/app/"; }
+std::string GHShare::defaultShareLink() { return wwwSiteAddress("/app/"); }
 
 std::string GHShare::defaultShareTitle() { return "咔咔玩家圈"; }
 

@@ -11,7 +11,7 @@
 #include "member/RVQUser.h"
 #include "web/RVQWebViewController.h"
 #include "web/script_string.h"
-#include "web/site_address.h"
+#include "net/site_address.h"
 #include "widgets/image_helpers.h"
 
 namespace {
