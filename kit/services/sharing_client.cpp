@@ -7,6 +7,7 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/queue.h"
 #include "kit/foundation/text.h"
+#include "kit/net/url.h"
 #include "kit/net/url_loader.h"
 #include "kit/services/json.h"
 #include "kit/services/multipart_body.h"
@@ -172,9 +173,9 @@ void SharingClient::connectQQ(const std::string& appId) {
 
 bool SharingClient::handleOpenURL(const std::string& url, const std::optional<std::string>& sourceApplication,
                                   std::weak_ptr<WeChatCallbackDelegate> wxDelegate) {
-    auto colon = url.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string scheme = url.substr(0, colon);
+    auto parsed = URL::parse(url);
+    if (!parsed) return false;
+    const std::string& scheme = parsed->schemeAsWritten();
     for (const auto& c : connections_) {
         if (c.target == ShareTarget::QQ &&
             scheme == QQApiInterface::messagingScheme(c.appKey)) {

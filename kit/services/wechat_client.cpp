@@ -5,6 +5,7 @@
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/text.h"
+#include "kit/net/url.h"
 #include "kit/net/url_loader.h"
 #include "kit/services/json.h"
 #include "kit/services/multipart_body.h"
@@ -33,12 +34,11 @@ std::optional<std::string> valueOf(const std::vector<std::pair<std::string, std:
     return std::nullopt;
 }
 
-// The command of a WeChat-scheme address: what stands between "://" and the query.
-std::string commandOf(const std::string& url, const std::string& scheme) {
-    std::string rest = url.substr(scheme.size() + 1);
-    if (rest.compare(0, 2, "//") == 0) rest.erase(0, 2);
-    auto end = rest.find_first_of("/?#");
-    return rest.substr(0, end);
+// The command of a WeChat-scheme address: its host ("wx..://sendresp?..."), or
+// without "//" the start of its path ("wx..:sendresp?...").
+std::string commandOf(const URL& url) {
+    if (url.host()) return *url.host();
+    return url.path().substr(0, url.path().find('/'));
 }
 
 // WeChat's answer to a send: errcode and errstr in a JSON object. Anything else
@@ -105,11 +105,11 @@ bool sendReq(const WeChatSendRequest& request) {
 bool handleOpenURL(const std::string& url, const std::weak_ptr<WeChatDelegate>& delegate) {
     auto appId = Config::optionalString("wechat.appId");
     if (!appId || appId->empty()) return false;
-    if (url.size() <= appId->size() || url.compare(0, appId->size(), *appId) != 0 || url[appId->size()] != ':')
-        return false;
+    auto parsed = URL::parse(url);
+    if (!parsed || parsed->schemeAsWritten() != *appId) return false;
     auto d = delegate.lock();
     if (!d) return true;
-    const std::string command = commandOf(url, *appId);
+    const std::string command = commandOf(*parsed);
     auto params = qqAnswerParameters(url);
     if (command == "sendresp") {
         WeChatResponse response;

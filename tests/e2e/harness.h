@@ -27,6 +27,9 @@
 //   picker-file PATH      -> ok (from now on the image picker's library answers PATH)
 //   crop-use, crop-cancel -> ok, or "no crop" (taps 使用 / 取消 of the picker's crop step)
 //   picker-cancel         -> ok, or "no picker" (taps 取消 on the picker's source screen)
+//   share-panel           -> null, or the share panel on screen: {title, cancel,
+//                            cancelFrame, items: [{caption, frame}]}, frames [x, y, w, h]
+//                            in window coordinates
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>
