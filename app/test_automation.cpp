@@ -11,7 +11,10 @@
 #include "kit/foundation/queue.h"
 #include "kit/ui/alert_panel.h"
 #include "kit/ui/pasteboard.h"
+#include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
+#include "member/session_values.h"
+#include "widgets/TextMessageBubbleViewButton.h"
 #include "share/GHShare.h"
 #include "web/RVQWebViewController.h"
 
@@ -146,6 +149,46 @@ bool tapView(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<k
     return true;
 }
 
+nlohmann::json windowRect(const std::shared_ptr<kit::View>& view) {
+    if (!view || !view->window()) return nullptr;
+    kit::Rect r = view->convertRectTo(view->bounds(), nullptr);
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The top page's bar items and the unread-count bubble, in window coordinates.
+nlohmann::json chrome() {
+    nlohmann::json c = {{"bubble", nullptr}, {"left", nullptr}, {"right", nlohmann::json::array()}, {"presented", 0}};
+    auto delegate = BNAppDelegate::shared();
+    if (auto window = delegate ? delegate->window() : nullptr) c["presented"] = window->presentedControllers().size();
+    if (gMessageBubble)
+        c["bubble"] = {{"hidden", gMessageBubble->isHidden()},
+                       {"text", gMessageBubble->titleForState(kit::ControlStateNormal).value_or("")},
+                       {"frame", windowRect(gMessageBubble)}};
+    auto nav = selectedNav();
+    auto top = nav ? nav->topViewController() : nullptr;
+    if (!top) return c;
+    const auto& item = top->navigationItem();
+    if (auto left = item->leftBarButtonItem()) c["left"] = windowRect(left->customView());
+    for (const auto& right : item->rightBarButtonItems())
+        c["right"].push_back(right ? windowRect(right->customView()) : nullptr);
+    return c;
+}
+
+// The selected page's pull-to-refresh: its scroll view, our header (tag 998)
+// or the system control.
+nlohmann::json refreshState() {
+    auto page = selectedPage();
+    if (!page || !page->currentScrollView()) return nullptr;
+    auto scroll = page->currentScrollView();
+    nlohmann::json s = {{"offset", scroll->contentOffset().y}, {"dragging", scroll->isDragging()},
+                        {"header", nullptr}, {"control", nullptr}};
+    if (auto header = std::dynamic_pointer_cast<PullToRefreshView>(page->webView()->viewWithTag(998)))
+        s["header"] = {{"state", header->state()}, {"status", header->statusLabel()->text().value_or("")}};
+    if (auto control = page->refreshControl())
+        s["control"] = {{"refreshing", control->isRefreshing()}, {"title", control->title().value_or("")}};
+    return s;
+}
+
 // The share panel on screen: its title, its cancel text and each target's caption
 // with the icon's frame in window coordinates; null when none is up.
 nlohmann::json sharePanel() {
@@ -248,6 +291,8 @@ std::string perform(const std::string& command) {
         if (!crop) return "no crop";
         return tapView(window, verb == "crop-use" ? crop->useButton() : crop->cancelButton()) ? "ok" : "error";
     }
+    if (verb == "chrome") return dump(chrome());
+    if (verb == "refresh") return dump(refreshState());
     if (verb == "share-panel") return dump(sharePanel());
     return "unknown command";
 }

@@ -16,6 +16,7 @@
 #include "member/LoginData.h"
 #include "tabs/TabAnswering.h"
 #include "web/PageHost.h"
+#include "widgets/PullToRefreshView.h"
 
 namespace kit {
 class RefreshControl;
@@ -28,6 +29,7 @@ class RVQWebViewController : public kit::ViewController,
                              public kit::WebViewDelegate,
                              public kit::ScrollViewDelegate,
                              public kit::ImagePickerControllerDelegate,
+                             public PullToRefreshViewDelegate,
                              public TabAnswering {
 public:
     RVQWebViewController();
@@ -112,9 +114,21 @@ public:
     void playSound() {}
     void NetworkStatusChanged() {}
 
-    // Seams of the page chrome; they show nothing yet.
+    // The page chrome: each appearance rebuilds the navigation bar from nTitlePos
+    // (0 tab root, 1 pushed page, 2 member page; any other value leaves the bar as
+    // it is), then places the unread-count bubble.
+    void viewDidAppear(bool animated) override;
+    // Shows, moves or hides the one bubble all pages share (gMessageBubble) by
+    // gMsgCount and this page's layout; its tap opens this page's account screen.
     void showTipMessage();
+    // The bar's buttons: pop this page; open the account screen; push the site's
+    // search page; the share panel with this page's share content.
+    void handleBack();
+    void handleMyInfo();
+    void handleSearch();
     void handleTuiguang();
+    // Pops to the navigation controller's root page.
+    void handleQuit();
 
     // Photo pick and upload: the picker this page has open, empty once it has gone.
     const std::shared_ptr<kit::ImagePickerController>& picker_library() const { return picker_library_; }
@@ -142,7 +156,11 @@ public:
     void webViewDidFinishLoad(kit::WebView& webView) override;
     void didFailLoadWithError(kit::WebView& webView, int code) override;
 
+    // PullToRefreshViewDelegate: the web view reloads what it shows.
+    void pullToRefreshViewShouldRefresh(PullToRefreshView& header) override;
+
 private:
+    void rebuildNavigationBar();
     void loadURL(const std::string& address);
     void openPicker(kit::ImagePickerSourceType sourceType);
     std::shared_ptr<RVQWebViewController> self();

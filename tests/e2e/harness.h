@@ -27,6 +27,13 @@
 //   picker-file PATH      -> ok (from now on the image picker's library answers PATH)
 //   crop-use, crop-cancel -> ok, or "no crop" (taps 使用 / 取消 of the picker's crop step)
 //   picker-cancel         -> ok, or "no picker" (taps 取消 on the picker's source screen)
+//   chrome                -> {bubble: null or {hidden, text, frame}, left: frame or null,
+//                            right: [frame...], presented}: the unread-count bubble and the
+//                            top page's bar items, frames [x, y, w, h] in window
+//                            coordinates; how many screens are presented over the window
+//   refresh               -> {offset, dragging, header: null or {state, status},
+//                            control: null or {refreshing, title}}: the page's scroll
+//                            view and its pull-to-refresh header or system control
 //   share-panel           -> null, or the share panel on screen: {title, cancel,
 //                            cancelFrame, items: [{caption, frame}]}, frames [x, y, w, h]
 //                            in window coordinates
