@@ -10,6 +10,7 @@
 #include "kit/ui/navigation_controller.h"
 #include "kit/ui/pasteboard.h"
 #include "kit/ui/system_sound.h"
+#include "share/GHShare.h"
 #include "web/RVQCallbackURL.h"
 #include "web/RVQWebViewController.h"
 #include "web/page_links.h"
@@ -110,16 +111,27 @@ void goBack(RVQWebViewController& page, const Params&) {
 
 void nothing(RVQWebViewController&, const Params&) {}
 
-// In the order the names are matched. The share commands, "shareFromPage",
-// "uploadImage" and "uploadCamera" join with the share manager and photo upload.
+// The three direct shares: text, picture, link, title, each decoded, passed on as
+// they are (absent included).
+using ShareEntry = void (GHShare::*)(const GHShare::OptString&, const GHShare::OptString&,
+                                     const GHShare::OptString&, const GHShare::OptString&);
+Command directShare(ShareEntry entry) {
+    return [entry](RVQWebViewController&, const Params& params) {
+        auto share = GHShare::sharedHandler();
+        ((*share).*entry)(decoded(params, "text"), decoded(params, "img"), decoded(params, "link"),
+                          decoded(params, "title"));
+    };
+}
+
+// In the order the names are matched.
 const std::vector<std::pair<std::string, Command>>& commands() {
     static const std::vector<std::pair<std::string, Command>> table = {
         {"openurl", openURL},
         {"settitle", setTitle},
         {"gotopage", gotoPage},
-        {"shareWeixin", nothing},
-        {"shareWeixinToFriends", nothing},
-        {"shareQQZone", nothing},
+        {"shareWeixin", directShare(&GHShare::shareToWeixin)},
+        {"shareWeixinToFriends", directShare(&GHShare::shareToFriends)},
+        {"shareQQZone", directShare(&GHShare::shareToQZone)},
         {"setshareinfo", setShareInfo},
         {"shareFromPage", [](RVQWebViewController& page, const Params&) { page.handleTuiguang(); }},
         {"qqlogin", [](RVQWebViewController& page, const Params&) { startQQLoginFromPage(page); }},

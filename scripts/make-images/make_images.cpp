@@ -236,20 +236,23 @@ void arrow() {
 }
 
 // The bubble: a rounded body with its tail at the bottom right, 40 x 30 pixels,
-// made for the cap insets top 13, left 13, bottom 13, right 21.
+// made for the cap insets top 13, left 13, bottom 13, right 21. It is drawn
+// mirrored too with the same caps, so everything curved stays within 13 pixels of
+// either side (and of the top and bottom): the edges between x 13 and 27 and
+// between y 13 and 17 are straight and stretch cleanly either way round.
 void bubblePath(cairo_t* cr) {
     cairo_new_path(cr);
     cairo_move_to(cr, 12, 0);
-    cairo_line_to(cr, 21, 0);
-    cairo_arc(cr, 21, 12, 12, -M_PI / 2, 0);
-    cairo_line_to(cr, 33, 19);
-    cairo_curve_to(cr, 33, 25, 36, 28, 40, 30);
-    cairo_curve_to(cr, 35, 30.5, 31, 29, 28.5, 27);
-    cairo_curve_to(cr, 26.5, 29, 24, 30, 21, 30);
+    cairo_line_to(cr, 28, 0);
+    cairo_arc(cr, 28, 6, 6, -M_PI / 2, 0);                 // top right, inside x 28..34
+    cairo_line_to(cr, 34, 19);
+    cairo_curve_to(cr, 34, 25, 36.5, 28, 40, 30);          // the tail's outer edge to its tip
+    cairo_curve_to(cr, 36, 30.5, 32.5, 29.5, 30.5, 28);    // back along its inner edge
+    cairo_curve_to(cr, 29.5, 29.3, 28.5, 30, 27, 30);
     cairo_line_to(cr, 12, 30);
-    cairo_arc(cr, 12, 18, 12, M_PI / 2, M_PI);
+    cairo_arc(cr, 12, 18, 12, M_PI / 2, M_PI);             // bottom left
     cairo_line_to(cr, 0, 12);
-    cairo_arc(cr, 12, 12, 12, M_PI, 3 * M_PI / 2);
+    cairo_arc(cr, 12, 12, 12, M_PI, 3 * M_PI / 2);         // top left
     cairo_close_path(cr);
 }
 
