@@ -1,17 +1,15 @@
 #include "member/screens/member_screen_bar.h"
 
-#include "kit/foundation/paths.h"
 #include "kit/graphics/image.h"
 #include "kit/ui/bar_button_item.h"
 #include "kit/ui/button.h"
-#include "web/site_address.h"
+#include "share/GHShare.h"
 
 namespace member_screens {
 
 ShareContent defaultShareContent() {
-    return {kit::Paths::resourcePath("weixin_thumb@2x", "png"),
-            "骚年，我刚刚发现了一款基友必备神器，咔咔玩家圈，好基友，一辈子。", wwwSiteAddress("/app/"),
-            "咔咔玩家圈"};
+    return {GHShare::defaultShareImg(), GHShare::defaultShareText(), GHShare::defaultShareLink(),
+            GHShare::defaultShareTitle()};
 }
 
 std::shared_ptr<kit::Label> makeTitleLabel(const std::string& text) {

@@ -5,6 +5,8 @@
 #include "kit/net/url_loader.h"
 #include "kit/ui/alert_handlers.h"
 #include "member/screens/GHAbountViewController.h"
+#include "member/screens/GHMyinfoViewController.h"
+#include "share/GHShare.h"
 #include "member/screens/GHMySettingViewController.h"
 #include "member/screens/tests/screens_fixture.h"
 #include "web/RVQWebViewController.h"
@@ -199,4 +201,26 @@ TEST_F(SettingsScreenTest, HelpPagesAndTheAboutScreen) {
     tap(screen->navigationItem()->leftBarButtonItem()->customView());
     EXPECT_EQ(nav_->topViewController(), root_);
     EXPECT_TRUE(host_->calls.empty()) << "the strip is left alone";
+}
+
+TEST_F(SettingsScreenTest, ShareButtonsHandTheDefaultContentToTheShareManager) {
+    auto handler = GHShare::sharedHandler();
+    const std::vector<std::function<std::shared_ptr<kit::ViewController>()>> screens = {
+        [&] { return push<GHMyinfoViewController>("GHMyinfoViewController"); },
+        [&] { return open(); },
+        [&] { return push<GHAbountViewController>("GHAbountViewController"); },
+    };
+    for (const auto& make : screens) {
+        handler->setShareInfo(std::nullopt, std::string("x"), std::nullopt, std::nullopt);
+        auto screen = make();
+        SCOPED_TRACE(typeid(*screen).name());
+        tap(screen->navigationItem()->rightBarButtonItems().at(0)->customView());
+        EXPECT_EQ(handler->strShareImg(), GHShare::defaultShareImg());
+        EXPECT_EQ(handler->strShareText(), GHShare::defaultShareText());
+        EXPECT_EQ(handler->strShareLink(), base() + "/app/");
+        EXPECT_EQ(handler->strShareTitle(), "咔咔玩家圈");
+        auto panel = handler->currentPanel();
+        ASSERT_TRUE(panel) << "the share panel is up";
+        panel->removeFromSuperview();
+    }
 }
