@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/queue.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/text.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/application.h"
@@ -13,7 +13,6 @@
 #include "share/GHShare.h"
 #include "web/RVQCallbackURL.h"
 #include "web/RVQWebViewController.h"
-#include "web/page_links.h"
 
 namespace {
 
@@ -67,6 +66,7 @@ void openURL(RVQWebViewController& page, const Params& params) {
     next->setOpenNewViewOnLink(true);
     next->setHidesBottomBarWhenPushed(true);
     next->setNTitlePos(1);
+    next->setPageHost(page.pageHost());
     navigation->pushViewController(next, false);
 }
 
@@ -77,10 +77,10 @@ void setTitle(RVQWebViewController& page, const Params& params) {
     if (page.titleLabel()) page.titleLabel()->setText(title);
 }
 
-void gotoPage(RVQWebViewController&, const Params& params) {
+void gotoPage(RVQWebViewController& page, const Params& params) {
     auto value = raw(params, "page");
     if (!value || value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '4') return;
-    selectRootTab((*value)[0] - '0');
+    if (auto host = page.pageHost().lock()) host->selectTab((*value)[0] - '0');
 }
 
 void setShareInfo(RVQWebViewController& page, const Params& params) {
@@ -134,7 +134,7 @@ const std::vector<std::pair<std::string, Command>>& commands() {
         {"shareQQZone", directShare(&GHShare::shareToQZone)},
         {"setshareinfo", setShareInfo},
         {"shareFromPage", [](RVQWebViewController& page, const Params&) { page.handleTuiguang(); }},
-        {"qqlogin", [](RVQWebViewController& page, const Params&) { startQQLoginFromPage(page); }},
+        {"qqlogin", [](RVQWebViewController& page, const Params&) { page.startQQLogin(); }},
         {"logout", nothing},
         {"playalarm", [](RVQWebViewController&, const Params&) { kit::SystemSound::play(1005); }},
         {"playclick", [](RVQWebViewController&, const Params&) { kit::SystemSound::play(1105); }},
@@ -150,7 +150,7 @@ const std::vector<std::pair<std::string, Command>>& commands() {
         {"copyLink", copyLink},
         {"goBack", goBack},
         {"quitapp", [](RVQWebViewController&, const Params&) { kit::Application::shared().terminate(0); }},
-        {"hidetab", [](RVQWebViewController&, const Params&) { setRootTabBarHidden(true); }},
+        {"hidetab", [](RVQWebViewController& page, const Params&) { page.setTabBarHidden(true); }},
     };
     return table;
 }

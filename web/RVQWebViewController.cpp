@@ -4,7 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
@@ -14,11 +14,11 @@
 #include "kit/ui/alert.h"
 #include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
+#include "member/RVQUser.h"
 #include "net/RVQReachabilityWatcher.h"
 #include "web/RVQBridgeCommands.h"
-#include "web/page_links.h"
 #include "web/script_string.h"
-#include "web/site_address.h"
+#include "net/site_address.h"
 
 namespace {
 
@@ -223,10 +223,18 @@ void RVQWebViewController::logoutWithApp() {
     kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString("javascript:Member.Logout()"));
 }
 
+void RVQWebViewController::startQQLogin() {
+    std::weak_ptr<RVQWebViewController> weak = self();
+    RVQUser::sharedUser()->loginQQWithCompletionHandler(
+        [weak](bool status, const std::optional<LoginData>& loginData) {
+            if (auto alive = weak.lock()) alive->qqLoginCompleteStatus(status, loginData);
+        });
+}
+
 void RVQWebViewController::qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData) {
     if (!status) return;
-    registerSiteLogin(status, loginData);
-    passLoginToHomePage(loginData);
+    RVQUser::sharedUser()->qqLoginCompleteStatus(status, loginData);
+    if (auto host = pageHost_.lock()) host->passLoginToHomePage(loginData);
 }
 
 std::optional<std::string> RVQWebViewController::decodeFromPercentEscapeString(const std::string& text) {
@@ -234,7 +242,7 @@ std::optional<std::string> RVQWebViewController::decodeFromPercentEscapeString(c
 }
 
 void RVQWebViewController::setTabBarHidden(bool hidden) {
-    setRootTabBarHidden(hidden);
+    if (auto host = pageHost_.lock()) host->setTabBarHidden(hidden);
 }
 
 void RVQWebViewController::sendSMS(const std::string&) {
@@ -245,12 +253,14 @@ void RVQWebViewController::sendSMS(const std::string&) {
 }
 
 void RVQWebViewController::respondsToSwipeGesture(SwipeDirection direction) {
-    int index = rootTabBarSelectedIndex();
+    auto host = pageHost_.lock();
+    if (!host) return;
+    int index = host->selectedTabIndex();
     if (index < 0) return;
     if (direction == SwipeDirection::Right && index >= 1)
-        selectRootTab(index - 1);
-    else if (direction == SwipeDirection::Left && index < 5 && index + 1 < rootTabBarTabCount())
-        selectRootTab(index + 1);
+        host->selectTab(index - 1);
+    else if (direction == SwipeDirection::Left && index < 5 && index + 1 < host->tabCount())
+        host->selectTab(index + 1);
 }
 
 // The unread-count bubble, the share panel and the photo pick belong to the page

@@ -1,6 +1,6 @@
 #include "page_fixture.h"
 
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/log.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "web/site_address.h"
+#include "net/site_address.h"
 
 #include <algorithm>
 #include <cctype>
