@@ -1,7 +1,7 @@
 #include "member/screens/GHMySettingViewController.h"
 
 #include <atomic>
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/queue.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/navigation_controller.h"
@@ -11,7 +11,7 @@
 #include "member/screens/member_screen_share.h"
 #include "web/PageHost.h"
 #include "web/RVQWebViewController.h"
-#include "web/site_address.h"
+#include "net/site_address.h"
 
 namespace {
 

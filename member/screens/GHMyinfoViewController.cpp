@@ -1,6 +1,6 @@
 #include "member/screens/GHMyinfoViewController.h"
 
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/graphics/image.h"
@@ -11,7 +11,7 @@
 #include "member/screens/member_screen_share.h"
 #include "web/PageHost.h"
 #include "web/RVQWebViewController.h"
-#include "web/site_address.h"
+#include "net/site_address.h"
 
 GHMyinfoViewController::GHMyinfoViewController(const std::string& nibName) : kit::ViewController(nibName) {}
 
