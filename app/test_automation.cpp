@@ -158,6 +158,7 @@ std::shared_ptr<kit::Control> controlShowing(const std::shared_ptr<kit::View>& r
 }
 
 std::string tapMiddle(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<kit::View>& view) {
+    if (window) window->layoutIfNeeded();   // a bar item set just now is placed on the next pass
     if (!window || !view || !view->window()) return "not found";
     kit::Rect frame = view->convertRectTo(view->bounds(), nullptr);
     window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
@@ -237,9 +238,12 @@ std::string perform(const std::string& command) {
         auto nav = selectedNav();
         auto top = nav ? nav->topViewController() : nullptr;
         if (!top) return "not found";
-        std::string side = rest(in);
+        std::string side;
+        size_t index = 0;
+        in >> side >> index;
+        const auto& right = top->navigationItem()->rightBarButtonItems();
         auto item = side == "left" ? top->navigationItem()->leftBarButtonItem()
-                                   : top->navigationItem()->rightBarButtonItem();
+                                   : (index < right.size() ? right[index] : nullptr);
         return tapMiddle(window, item ? item->view() : nullptr);
     }
     return "unknown command";

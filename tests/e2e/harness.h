@@ -28,7 +28,8 @@
 //                            for the settings screen tipHidden}
 //   tap-text TEXT         -> ok, or "not found": a tap on the middle of the control that
 //                            shows TEXT in the top controller's view
-//   tap-bar left|right    -> ok, or "not found": a tap on the top controller's bar item
+//   tap-bar left          -> ok, or "not found": a tap on the top controller's left bar item
+//   tap-bar right [I]     -> ... on its right item I (0, the default, is the rightmost)
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>

@@ -95,7 +95,8 @@ TEST_F(MemberScreens, AccountLoginSettingsClearCheckAboutAndBack) {
     // The home page's my-info button: the account screen over a hidden strip.
     ASSERT_EQ(client->command("select-tab 0"), "ok");
     ASSERT_TRUE(client->waitForState([&](const json& s) { return s["tabs"][0] == site.url("/?from=1"); }, 30));
-    ASSERT_EQ(client->command("tap-bar right"), "ok");
+    // The home page's bar holds, from the right: share, search, my-info.
+    ASSERT_EQ(client->command("tap-bar right 2"), "ok");
     ASSERT_TRUE(waitForKind("account")) << client->errorOutput();
     json account = screen();
     EXPECT_EQ(account["title"], "我的账号");
