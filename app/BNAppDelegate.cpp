@@ -8,6 +8,7 @@
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/graphics/image.h"
+#include "kit/net/url.h"
 #include "kit/services/push_client.h"
 #include "kit/services/qq_login.h"
 #include "kit/services/qq_messaging.h"
@@ -30,9 +31,10 @@ const std::vector<kit::TutorialPage> kTutorialPages = {
 constexpr double kTutorialPageSeconds = 3;
 constexpr double kUpdateCheckDelaySeconds = 10.0;
 
+// As written: the application schemes are matched with their letter case.
 std::string schemeOf(const std::string& url) {
-    auto colon = url.find(':');
-    return colon == std::string::npos ? std::string() : url.substr(0, colon);
+    auto parsed = kit::URL::parse(url);
+    return parsed ? parsed->schemeAsWritten() : std::string();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "member/screens/GHMySettingViewController.h"
 #include "member/screens/GHMyinfoViewController.h"
 #include "tabs/TabBar.h"
+#include "share/GHShare.h"
 #include "web/RVQWebViewController.h"
 
 namespace TestAutomation {
@@ -163,6 +164,25 @@ std::string tapMiddle(const std::shared_ptr<kit::Window>& window, const std::sha
     kit::Rect frame = view->convertRectTo(view->bounds(), nullptr);
     window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
     return "ok";
+// The share panel on screen: its title, its cancel text and each target's caption
+// with the icon's frame in window coordinates; null when none is up.
+nlohmann::json sharePanel() {
+    auto panel = GHShare::sharedHandler()->currentPanel();
+    if (!panel || !panel->isVisible()) return nullptr;
+    if (auto window = panel->window()) window->layoutIfNeeded();
+    nlohmann::json items = nlohmann::json::array();
+    for (size_t i = 0; i < panel->itemButtons().size(); ++i) {
+        const auto& button = panel->itemButtons()[i];
+        kit::Rect f = button->convertRectTo(button->bounds(), nullptr);
+        items.push_back({{"caption", panel->captionLabels()[i]->text().value_or("")},
+                         {"frame", {f.origin.x, f.origin.y, f.size.width, f.size.height}}});
+    }
+    const auto& cancel = panel->cancelButton();
+    kit::Rect c = cancel->convertRectTo(cancel->bounds(), nullptr);
+    return {{"title", panel->titleLabel()->text().value_or("")},
+            {"cancel", cancel->currentTitle().value_or("")},
+            {"cancelFrame", {c.origin.x, c.origin.y, c.size.width, c.size.height}},
+            {"items", items}};
 }
 
 std::string rest(std::istringstream& in) {
@@ -246,6 +266,7 @@ std::string perform(const std::string& command) {
                                    : (index < right.size() ? right[index] : nullptr);
         return tapMiddle(window, item ? item->view() : nullptr);
     }
+    if (verb == "share-panel") return dump(sharePanel());
     return "unknown command";
 }
 

@@ -6,12 +6,13 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image.h"
+#include "kit/net/url.h"
 #include "kit/net/url_loader.h"
+#include "net/site_address.h"
 
 namespace {
 
@@ -41,11 +42,8 @@ std::string textFollowedByLink(const OptString& text, const OptString& link) {
 }
 
 bool isHttpAddress(const std::string& address) {
-    auto colon = address.find(':');
-    if (colon == std::string::npos) return false;
-    std::string scheme = address.substr(0, colon);
-    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "http" || scheme == "https";
+    auto url = kit::URL::parse(address);
+    return url && (url->scheme() == "http" || url->scheme() == "https");
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
@@ -95,7 +93,7 @@ std::string GHShare::defaultShareText() {
     return "骚年，我刚刚发现了一款基友必备神器，咔咔玩家圈，好基友，一辈子。";
 }
 
-std::string GHShare::defaultShareLink() { return "http://" + kit::Config::string("hosts.www") + "/app/"; }
+std::string GHShare::defaultShareLink() { return wwwSiteAddress("/app/"); }
 
 std::string GHShare::defaultShareTitle() { return "咔咔玩家圈"; }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include "member/session_values.h"
 #include "kit/foundation/text.h"
+#include "kit/net/url.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/application.h"
 #include "kit/ui/navigation_controller.h"
@@ -31,18 +32,14 @@ std::optional<std::string> decoded(const Params& params, const std::string& name
     return RVQWebViewController::decodeFromPercentEscapeString(*value);
 }
 
-// Scheme, host and port of an address as written (user info left out), absent
+// Scheme, host and port of the page's address (user info left out), absent
 // when the scheme or the host is missing. The port stays: without it a site on
 // another port would send the new page to a different server.
 std::optional<std::string> schemeAndHost(const std::optional<std::string>& address) {
     if (!address) return std::nullopt;
-    std::size_t sep = address->find("://");
-    if (sep == std::string::npos || sep == 0 || !RVQCallbackURL::hostOf(*address)) return std::nullopt;
-    std::size_t start = sep + 3;
-    std::size_t end = address->find_first_of("/?#", start);
-    std::string authority = address->substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (std::size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-    return address->substr(0, sep) + "://" + authority;
+    auto url = kit::URL::parse(*address);
+    if (!url) return std::nullopt;
+    return url->schemeHostPort();
 }
 
 void openURL(RVQWebViewController& page, const Params& params) {
@@ -56,6 +53,9 @@ void openURL(RVQWebViewController& page, const Params& params) {
         if (!base) return;
         address = *base + *u;
     }
+    // The decoded value may hold raw text (Chinese in a query): it goes out as
+    // UTF-8 escapes, while escapes the page wrote stay.
+    address = kit::URL::escaped(address);
     auto navigation = page.navigationController();
     if (!navigation) return;
     auto next = std::make_shared<RVQWebViewController>();

@@ -1,7 +1,5 @@
 #include "web/RVQWebViewController.h"
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include "member/session_values.h"
@@ -11,6 +9,7 @@
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
+#include "kit/net/url.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
@@ -29,23 +28,6 @@ constexpr const char* kRefreshBusyTitle = "加载中，请稍候...";
 // The platform offers a system refresh control on some devices only.
 bool hasRefreshControl() {
     return kit::Config::boolean("device.hasRefreshControl");
-}
-
-// The scheme as written, absent when the address has none.
-std::optional<std::string> schemeOf(const std::string& address) {
-    std::size_t colon = address.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0])))
-        return std::nullopt;
-    for (std::size_t i = 1; i < colon; ++i) {
-        char c = address[i];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
-    }
-    return address.substr(0, colon);
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 }  // namespace
@@ -152,16 +134,17 @@ void RVQWebViewController::showLocalPage(const std::string& name) {
 bool RVQWebViewController::shouldStartLoadWithRequest(kit::WebView& webView, const kit::URLRequest& request,
                                                       kit::NavigationType type) {
     const std::string& address = request.url;
-    auto scheme = schemeOf(address);
+    auto parsed = kit::URL::parse(address);
 
-    if (scheme && lower(*scheme) == "file") return false;
+    if (parsed && parsed->scheme() == "file") return false;
 
     if (!RVQReachabilityWatcher::sharedWatcher()->internetActive()) {
         showLocalPage("wifi");
         return false;
     }
 
-    if (scheme && *scheme == "kelvacallback") {
+    // The bridge scheme only as written in lower case.
+    if (parsed && parsed->schemeAsWritten() == "kelvacallback") {
         auto sender = webView.currentURL();
         if (isSiteAddress(sender) || isLocalPageAddress(sender))
             runBridgeCommand(*this, address);

@@ -7,9 +7,12 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/queue.h"
 #include "kit/foundation/text.h"
+#include "kit/net/url.h"
 #include "kit/net/url_loader.h"
 #include "kit/services/json.h"
+#include "kit/services/multipart_body.h"
 #include "kit/services/qq_messaging.h"
+#include "kit/services/wechat_client.h"
 #include "kit/ui/status_notice.h"
 
 namespace kit {
@@ -22,31 +25,6 @@ constexpr double kNoticeSeconds = 2;
 constexpr const char* kNoticeSending = "正在分享...";
 constexpr const char* kNoticeSuccess = "分享成功";
 constexpr const char* kNoticeFailure = "分享失败";
-
-class MultipartBody {
-public:
-    MultipartBody() : boundary_("kelva-share-" + makeUUID()) {}
-
-    void field(const std::string& name, const std::optional<std::string>& value) {
-        if (!value) return;
-        body_ += "--" + boundary_ + "\r\n";
-        body_ += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
-        body_ += *value + "\r\n";
-    }
-    void file(const std::string& name, const std::string& fileName, const std::string& type,
-              const std::string& bytes) {
-        body_ += "--" + boundary_ + "\r\n";
-        body_ += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"\r\n";
-        body_ += "Content-Type: " + type + "\r\n\r\n";
-        body_ += bytes + "\r\n";
-    }
-    std::string contentType() const { return "multipart/form-data; boundary=" + boundary_; }
-    std::string finish() const { return body_ + "--" + boundary_ + "--\r\n"; }
-
-private:
-    std::string boundary_;
-    std::string body_;
-};
 
 // What the target answered: nothing for success, else the error.
 std::optional<ShareError> readAnswer(const URLResult& result) {
@@ -194,10 +172,10 @@ void SharingClient::connectQQ(const std::string& appId) {
 }
 
 bool SharingClient::handleOpenURL(const std::string& url, const std::optional<std::string>& sourceApplication,
-                                  std::weak_ptr<WeChatCallbackDelegate> /*wxDelegate*/) {
-    auto colon = url.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string scheme = url.substr(0, colon);
+                                  std::weak_ptr<WeChatCallbackDelegate> wxDelegate) {
+    auto parsed = URL::parse(url);
+    if (!parsed) return false;
+    const std::string& scheme = parsed->schemeAsWritten();
     for (const auto& c : connections_) {
         if (c.target == ShareTarget::QQ &&
             scheme == QQApiInterface::messagingScheme(c.appKey)) {
@@ -208,7 +186,7 @@ bool SharingClient::handleOpenURL(const std::string& url, const std::optional<st
         if ((c.target == ShareTarget::WeChatSession || c.target == ShareTarget::WeChatTimeline) &&
             scheme == c.appKey) {
             log("sharing: WeChat callback from %@", sourceApplication);
-            return true;
+            return WeChatClient::handleOpenURL(url, wxDelegate);
         }
     }
     return false;

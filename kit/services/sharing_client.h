@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "kit/services/wechat_client.h"
 
 namespace kit {
 
@@ -28,10 +29,7 @@ struct ShareConnection {
 };
 
 // Hears WeChat requests and responses that come back through the sharing client.
-class WeChatCallbackDelegate {
-public:
-    virtual ~WeChatCallbackDelegate() = default;
-};
+using WeChatCallbackDelegate = WeChatDelegate;
 
 // A picture attached to a share: its file and the bytes read when it was made.
 struct ShareAttachment {

@@ -30,6 +30,9 @@
 //                            shows TEXT in the top controller's view
 //   tap-bar left          -> ok, or "not found": a tap on the top controller's left bar item
 //   tap-bar right [I]     -> ... on its right item I (0, the default, is the rightmost)
+//   share-panel           -> null, or the share panel on screen: {title, cancel,
+//                            cancelFrame, items: [{caption, frame}]}, frames [x, y, w, h]
+//                            in window coordinates
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>
