@@ -164,6 +164,8 @@ std::string tapMiddle(const std::shared_ptr<kit::Window>& window, const std::sha
     kit::Rect frame = view->convertRectTo(view->bounds(), nullptr);
     window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
     return "ok";
+}
+
 // The share panel on screen: its title, its cancel text and each target's caption
 // with the icon's frame in window coordinates; null when none is up.
 nlohmann::json sharePanel() {
