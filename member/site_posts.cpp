@@ -21,6 +21,14 @@ namespace {
 constexpr const char* kLoginPath = "/member/post.php?action=post_applogin";
 constexpr const char* kMsgCountPath = "/member/post.php?action=post_msgcount";
 
+// The login post and the avatar fetch hold up the window while they wait, so
+// they give up as the HTTP utility's requests do.
+constexpr double kWaitSeconds = 10.0;
+// The avatar is decoded at most at the size it is shown; a picture larger than
+// any avatar (here 16 million pixels) is not decoded at all.
+constexpr int kAvatarSide = 200;
+constexpr long long kAvatarSourcePixels = 4096LL * 4096;
+
 using Fields = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) {
@@ -29,6 +37,7 @@ kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) 
     request.method = "POST";
     request.addValue(kit::format("multipart/form-data; boundary=%@", RVQUser::siteFormBoundary()), "Content-Type");
     request.body = RVQUser::siteFormBody(fields);
+    request.timeoutSeconds = kWaitSeconds;
     return request;
 }
 
@@ -67,8 +76,9 @@ std::string saveAvatar(const std::string& address) {
     if (!address.empty()) {
         kit::URLRequest request;
         request.url = address;
+        request.timeoutSeconds = kWaitSeconds;
         auto result = kit::URLLoader::sendSynchronous(request);
-        auto image = result.response ? kit::Image::fromData(result.data) : nullptr;
+        auto image = result.response ? kit::Image::fromData(result.data, kAvatarSide, kAvatarSourcePixels) : nullptr;
         if (auto png = image ? kit::encodePNG(*image) : std::nullopt) {
             std::string path = kit::Paths::documentsDir() + "/qquser.png";
             if (!writeAtomically(path, *png)) kit::log("kelva: could not write %@", path);
@@ -133,6 +143,9 @@ void RVQUser::qqLoginCompleteStatus(bool, const std::optional<LoginData>& loginD
     else if (level && level->integer()) storedLevel = *level->integer();
     else if (level && level->number()) storedLevel = *level->number();
     defaults.setObject("UserLevel", storedLevel);
+    // A login is written at once, not after the defaults' short delay: the
+    // client may be ended right after the site has taken it.
+    defaults.synchronize();
 
     gIsLogin = true;
 }

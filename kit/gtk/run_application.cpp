@@ -3,8 +3,10 @@
 #include <glib-unix.h>
 #include <gtkmm.h>
 #include <csignal>
+#include <thread>
 #include <unistd.h>
 #include "kit/foundation/log.h"
+#include "kit/net/url_loader.h"
 #include "kit/gtk/stage.h"
 #include "kit/ui/application.h"
 #include "kit/ui/screen.h"
@@ -76,6 +78,31 @@ private:
     std::unique_ptr<Stage> stage_;
 };
 
+// Quit signals are heard on a thread of their own: the main thread may be
+// waiting on a synchronous request, and a quit must not wait for that. The
+// requests are abandoned at once; the quit itself runs on the main loop, which
+// is free again as soon as they have ended.
+void listenForQuitSignals(Gtk::Application* app) {
+    std::thread([app] {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            GSource* source = g_unix_signal_source_new(signal);
+            g_source_set_callback(source, +[](gpointer data) -> gboolean {
+                URLLoader::abandonAll();
+                g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
+                    static_cast<Gtk::Application*>(data)->quit();
+                    return G_SOURCE_REMOVE;
+                }, data);
+                return G_SOURCE_CONTINUE;
+            }, app, nullptr);
+            g_source_attach(source, context);
+            g_source_unref(source);
+        }
+        for (;;) g_main_context_iteration(context, TRUE);
+    }).detach();
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const std::string& applicationId) {
@@ -105,11 +132,7 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
     app->signal_shutdown().connect([] { Application::shared().willTerminate(); });
     // A session ending (SIGTERM, SIGHUP) or Ctrl-C quits like closing the window,
     // so the pending save of the user defaults still happens.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        g_unix_signal_add(signal, +[](gpointer data) -> gboolean {
-            static_cast<Gtk::Application*>(data)->quit();
-            return G_SOURCE_CONTINUE;
-        }, app.get());
+    listenForQuitSignals(app.get());
     return app->run(static_cast<int>(arguments.size()), arguments.data());
 }
 

@@ -8,6 +8,9 @@ namespace kit::URLLoader {
 URLResult sendSynchronous(const URLRequest& request);
 // Runs on a worker; the completion runs on the main queue.
 void sendAsynchronous(const URLRequest& request, std::function<void(const URLResult&)> completion);
+// The process is quitting: every transfer under way ends within about a second
+// and every later one fails at once, both as cancelled. Safe from any thread.
+void abandonAll();
 }  // namespace kit::URLLoader
 
 namespace kit {
