@@ -28,8 +28,6 @@ const std::vector<kit::TutorialPage> kTutorialPages = {
     {"tutorial_background_01.jpg", "", ""},
     {"tutorial_background_02.jpg", "", ""},
 };
-constexpr double kTutorialPageSeconds = 3;
-constexpr double kUpdateCheckDelaySeconds = 10.0;
 
 // As written: the application schemes are matched with their letter case.
 std::string schemeOf(const std::string& url) {
@@ -89,7 +87,7 @@ bool BNAppDelegate::didFinishLaunchingWithOptions(kit::Application&, const kit::
         viewController_->setButton1Action([weakSelf] {
             if (auto self = weakSelf.lock()) self->runApp();
         });
-        viewController_->startScrolling(kTutorialPageSeconds);
+        viewController_->startScrolling(kit::Config::number("timing.tutorialPageSeconds"));
         window_->setRootViewController(viewController_);
         window_->makeKeyAndVisible();
     }
@@ -210,7 +208,7 @@ void BNAppDelegate::didSelectControllerAtIndex(TabBarController&, int index) {
 void BNAppDelegate::applicationDidBecomeActive(kit::Application& application) {
     application.setApplicationIconBadgeNumber(0);
     std::weak_ptr<BNAppDelegate> weakSelf = weak_from_this();
-    kit::after(kUpdateCheckDelaySeconds, [weakSelf] {
+    kit::after(kit::Config::number("timing.updateCheckDelaySeconds"), [weakSelf] {
         if (auto self = weakSelf.lock()) self->checkUpdate();
     });
     RVQReachabilityWatcher::sharedWatcher()->startListening();

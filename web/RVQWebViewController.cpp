@@ -30,6 +30,10 @@ bool hasRefreshControl() {
     return kit::Config::boolean("device.hasRefreshControl");
 }
 
+void logScriptStatus(const std::optional<std::string>& result) {
+    kit::log("status=%@", result.value_or(""));
+}
+
 }  // namespace
 
 RVQWebViewController::RVQWebViewController() = default;
@@ -197,13 +201,14 @@ void RVQWebViewController::loginWithApp(const std::optional<LoginData>& loginDat
                                      scriptStringContent(loginValue(loginData, "QQNickName")),
                                      scriptStringContent(loginValue(loginData, "QQFigureUrl")),
                                      scriptStringContent(gDeviceID));
-    kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString(script));
+    // Nobody waits for the answer: it is only logged.
+    web->evaluateJavaScript(script, logScriptStatus);
 }
 
 void RVQWebViewController::logoutWithApp() {
     auto web = webView();
     if (!web) return;
-    kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString("javascript:Member.Logout()"));
+    web->evaluateJavaScript("javascript:Member.Logout()", logScriptStatus);
 }
 
 void RVQWebViewController::startQQLogin() {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 #include "kit/foundation/log.h"
+#include "kit/gtk/renderer_choice.h"
 #include "kit/net/url_loader.h"
 #include "kit/gtk/stage.h"
 #include "kit/ui/application.h"
@@ -37,7 +38,9 @@ public:
         stage_ = std::make_unique<Stage>();
         stage_->set_size_request(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
         window_->set_child(*stage_);
-        window_->property_is_active().signal_changed().connect([this] { activeChanged(); });
+        // Active when shown or restored, not on every focus change: each activation
+        // starts an update check.
+        window_->signal_map().connect([] { Application::shared().windowShown(); });
         window_->signal_realize().connect([this] { watchSurface(); }, true);
         window_->signal_hide().connect([] { Application::shared().enterBackground(); });
         stage_->sync();
@@ -49,25 +52,15 @@ public:
     }
 
 private:
-    void activeChanged() {
-        if (window_->is_active()) {
-            Application::shared().enterForeground();
-            Application::shared().becomeActive();
-        } else {
-            Application::shared().resignActive();
-        }
-    }
-
     // Minimised is the background; restored is the foreground again.
     void watchSurface() {
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_->gobj()));
         if (!surface || !GDK_IS_TOPLEVEL(surface))
             return;
+        // The state changes with focus too; only the minimised flag counts.
         g_signal_connect(surface, "notify::state", G_CALLBACK(+[](GdkSurface* s, GParamSpec*, gpointer) {
-                             if (gdk_toplevel_get_state(GDK_TOPLEVEL(s)) & GDK_TOPLEVEL_STATE_MINIMIZED)
-                                 Application::shared().enterBackground();
-                             else
-                                 Application::shared().enterForeground();
+                             Application::shared().windowMinimised(
+                                 gdk_toplevel_get_state(GDK_TOPLEVEL(s)) & GDK_TOPLEVEL_STATE_MINIMIZED);
                          }),
                          nullptr);
     }
@@ -119,6 +112,12 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
 
     auto app = Gtk::Application::create(applicationId, Gio::Application::Flags::HANDLES_OPEN);
     Client client(app, std::move(delegateFactory));
+    // Once the display is open and before the first window: the renderer.
+    app->signal_startup().connect([] {
+        RendererFacts facts = machineRendererFacts();
+        addDisplayFacts(facts);
+        applyRendererChoice(facts);
+    });
     app->signal_activate().connect([&] {
         client.start();
         client.present();

@@ -5,7 +5,7 @@
 #include "kit/foundation/queue.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/navigation_controller.h"
-#include "kit/web/website_data.h"
+#include "kit/net/website_data.h"
 #include "member/screens/GHAbountViewController.h"
 #include "member/screens/member_screen_bar.h"
 #include "member/screens/member_screen_share.h"

@@ -133,6 +133,8 @@ struct ClientOptions {
     std::string configPath;
     std::string dataDir;        // fresh scratch when empty
     std::vector<std::pair<std::string, std::string>> env;   // added to the defaults
+    // Merged over the configuration file (JSON merge patch), e.g. shorter timings.
+    nlohmann::json configChanges = nullptr;
     double timeoutSeconds = 120; // the client is killed after this, whatever happens
 };
 

@@ -1,4 +1,4 @@
-#include "kit/web/website_data.h"
+#include "kit/net/website_data.h"
 
 #include <chrono>
 #include <condition_variable>
