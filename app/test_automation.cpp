@@ -11,6 +11,7 @@
 #include "kit/foundation/queue.h"
 #include "kit/ui/alert_panel.h"
 #include "kit/ui/pasteboard.h"
+#include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
 #include "member/screens/GHAbountViewController.h"
 #include "member/screens/GHMySettingViewController.h"
@@ -166,6 +167,21 @@ std::string tapMiddle(const std::shared_ptr<kit::Window>& window, const std::sha
     return "ok";
 }
 
+// The selected page's pull-to-refresh: its scroll view, our header (tag 998)
+// or the system control.
+nlohmann::json refreshState() {
+    auto page = selectedPage();
+    if (!page || !page->currentScrollView()) return nullptr;
+    auto scroll = page->currentScrollView();
+    nlohmann::json s = {{"offset", scroll->contentOffset().y}, {"dragging", scroll->isDragging()},
+                        {"header", nullptr}, {"control", nullptr}};
+    if (auto header = std::dynamic_pointer_cast<PullToRefreshView>(page->webView()->viewWithTag(998)))
+        s["header"] = {{"state", header->state()}, {"status", header->statusLabel()->text().value_or("")}};
+    if (auto control = page->refreshControl())
+        s["control"] = {{"refreshing", control->isRefreshing()}, {"title", control->title().value_or("")}};
+    return s;
+}
+
 // The share panel on screen: its title, its cancel text and each target's caption
 // with the icon's frame in window coordinates; null when none is up.
 nlohmann::json sharePanel() {
@@ -268,6 +284,7 @@ std::string perform(const std::string& command) {
                                    : (index < right.size() ? right[index] : nullptr);
         return tapMiddle(window, item ? item->view() : nullptr);
     }
+    if (verb == "refresh") return dump(refreshState());
     if (verb == "share-panel") return dump(sharePanel());
     return "unknown command";
 }

@@ -1,5 +1,7 @@
 // The site's pages: the five tabs, search, the member pages, the share page,
 // the bridge page, the foreign site, and the page script's reports.
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +71,10 @@ void addPageRoutes(Router& router) {
     std::string title = page.title;
     router.add("GET", page.path, [title](Exchange& x) {
       if (x.state.mode("pages") == "noanswer") return x.answerNothing();
+      // Held: the answer waits until the mode changes (at most a minute), so a
+      // test can look at the client while a page is loading.
+      for (int i = 0; i < 1200 && x.state.mode("pages") == "hold"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       x.html(x.render("page.html", {{"title", title}}));
     });
   }

@@ -6,7 +6,7 @@ namespace devsite {
 
 const std::map<std::string, std::vector<std::string>>& State::modeTable() {
   static const std::map<std::string, std::vector<std::string>> table = {
-      {"pages", {"ok", "noanswer"}},
+      {"pages", {"ok", "noanswer", "hold"}},
       {"authorize", {"consent", "auto", "deny"}},
       {"me", {"ok", "error", "noanswer"}},
       {"userinfo", {"ok", "nonickname", "error", "noanswer"}},

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kWebViewTag = 999;
+constexpr int kPullToRefreshTag = 998;
 constexpr const char* kRefreshIdleTitle = "下拉开始刷新";
 constexpr const char* kRefreshBusyTitle = "加载中，请稍候...";
 
@@ -90,9 +91,13 @@ void RVQWebViewController::viewDidLoad() {
             if (auto page = weak.lock()) page->handleRefresh(static_cast<kit::RefreshControl&>(sender));
         });
         if (currentScrollView_) currentScrollView_->addSubview(refreshControl_);
+    } else if (currentScrollView_) {
+        // Without the system control our own header stands above the content.
+        auto header = PullToRefreshView::initWithScrollView(currentScrollView_);
+        header->setDelegate(std::weak_ptr<PullToRefreshViewDelegate>(self()));
+        header->setTag(kPullToRefreshTag);
+        currentScrollView_->addSubview(header);
     }
-    // Without the system control the pull-to-refresh header (tag 998) takes its
-    // place; it joins with that header's own piece.
 
     if (url_) loadURL(*url_);
 }
@@ -177,9 +182,15 @@ void RVQWebViewController::webViewDidFinishLoad(kit::WebView& webView) {
         if (refreshControl_) refreshControl_->endRefreshing();
         auto page = self();
         kit::after(1.0, [page] { page->changeRefreshControlText(); });
+    } else if (auto header = std::dynamic_pointer_cast<PullToRefreshView>(webView.viewWithTag(kPullToRefreshTag))) {
+        header->finishedLoading();
     }
-    // Without the system control the pull-to-refresh header ends its loading state
-    // here; it joins with that header's own piece.
+}
+
+void RVQWebViewController::pullToRefreshViewShouldRefresh(PullToRefreshView&) {
+    auto root = isViewLoaded() ? view() : nullptr;
+    if (auto web = std::dynamic_pointer_cast<kit::WebView>(root ? root->viewWithTag(kWebViewTag) : nullptr))
+        web->reload();
 }
 
 void RVQWebViewController::didFailLoadWithError(kit::WebView&, int code) {

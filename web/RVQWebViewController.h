@@ -14,6 +14,7 @@
 #include "member/LoginData.h"
 #include "tabs/TabAnswering.h"
 #include "web/PageHost.h"
+#include "widgets/PullToRefreshView.h"
 
 namespace kit {
 class RefreshControl;
@@ -25,6 +26,7 @@ enum class SwipeDirection { Right, Left };
 class RVQWebViewController : public kit::ViewController,
                              public kit::WebViewDelegate,
                              public kit::ScrollViewDelegate,
+                             public PullToRefreshViewDelegate,
                              public TabAnswering {
 public:
     RVQWebViewController();
@@ -121,6 +123,9 @@ public:
     void webViewDidStartLoad(kit::WebView&) override {}
     void webViewDidFinishLoad(kit::WebView& webView) override;
     void didFailLoadWithError(kit::WebView& webView, int code) override;
+
+    // PullToRefreshViewDelegate: the web view reloads what it shows.
+    void pullToRefreshViewShouldRefresh(PullToRefreshView& header) override;
 
 private:
     void loadURL(const std::string& address);

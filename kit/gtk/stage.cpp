@@ -253,10 +253,13 @@ void Stage::watchPulls() {
     wheel->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     wheel->signal_scroll().connect(
         [this, controller = wheel.get()](double, double dy) {
-            double x = 0, y = 0;
+            // Wheel events need not carry a position: the pointer's last one stands in.
+            double x = pointer_.x, y = pointer_.y, ex = 0, ey = 0;
             auto event = controller->get_current_event();
-            if (!event || !event->get_position(x, y))
-                return false;
+            if (event && event->get_position(ex, ey) && std::isfinite(ex) && std::isfinite(ey)) {
+                x = ex;
+                y = ey;
+            }
             // Surface units are points already (touchpads); a wheel notch moves 40.
             bool wheelUnits = controller->get_unit() == Gdk::ScrollUnit::WHEEL;
             bool pulling = !wheelPull_.expired();
@@ -266,6 +269,13 @@ void Stage::watchPulls() {
         false);
     wheel->signal_scroll_end().connect([this] { endWheelPull(); });
     add_controller(wheel);
+
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto track = [this](double x, double y) { pointer_ = {static_cast<float>(x), static_cast<float>(y)}; };
+    motion->signal_enter().connect(track);
+    motion->signal_motion().connect(track);
+    add_controller(motion);
 }
 
 bool Stage::pullBegins(const std::shared_ptr<WebView>& view, double dx, double dy) const {

@@ -55,6 +55,7 @@ private:
     };
     DragPull drag_;
     std::weak_ptr<ScrollView> wheelPull_;
+    Point pointer_;   // where the pointer was last seen over the stage
     sigc::connection wheelEnd_;
 };
 

@@ -53,6 +53,8 @@ std::shared_ptr<WebView> WebView::make(const Rect& frame, std::unique_ptr<WebEng
     auto view = std::make_shared<WebView>(Key{}, frame, std::move(engine));
     view->scrollView_ = std::make_shared<ScrollView>(view->bounds());
     view->scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    // A page can always be pulled down past its top, as on a phone.
+    view->scrollView_->setAlwaysBounceVertical(true);
     view->addSubview(view->scrollView_);
     return view;
 }

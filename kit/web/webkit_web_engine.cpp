@@ -1,5 +1,6 @@
 #include "kit/web/webkit_web_engine.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -105,9 +106,20 @@ std::string& processAgent() {
     return agent;
 }
 
+// The variable, else the installed folder beside the executable
+// (<prefix>/lib/kelva/web-extensions), else the build tree's.
 std::string extensionsDirectory() {
     const char* dir = g_getenv("KELVA_WEB_EXTENSIONS_DIR");
-    return dir && *dir ? dir : KELVA_WEB_EXTENSIONS_DIR;
+    if (dir && *dir) return dir;
+    static const std::string installed = [] {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return std::string();
+        auto folder = exe.parent_path() / ".." / "lib" / "kelva" / "web-extensions";
+        return std::filesystem::is_directory(folder, ec) ? std::filesystem::weakly_canonical(folder, ec).string()
+                                                         : std::string();
+    }();
+    return installed.empty() ? KELVA_WEB_EXTENSIONS_DIR : installed;
 }
 
 void initializeExtensions(WebKitWebContext* context, gpointer) {

@@ -194,6 +194,15 @@ void tutorials() {
                            Color::white(1), LineBreak::WordWrap, TextAlignment::Center);
                   drawText(context, page.line, Rect(0, 356, 320, 30), Font::systemFont(16),
                            Color::white(1, 0.85f), LineBreak::WordWrap, TextAlignment::Center);
+                  // The last picture shows the way in: the whole picture is the button,
+                  // drawn here as one a person recognises.
+                  if (i == 2) {
+                      roundedRect(cr, 85, 420, 150, 44, 22);
+                      setColor(cr, Color::white(1));
+                      cairo_fill(cr);
+                      drawText(context, "立即进入", Rect(85, 431, 150, 24), Font::named("STHeitiSC-Medium", 18),
+                               page.bottom, LineBreak::WordWrap, TextAlignment::Center);
+                  }
               }, true);
     }
 }
@@ -215,6 +224,14 @@ void avatarAndThumb() {
         cairo_clip(cr);
         verticalGradient(cr, 0, 0, 60, 60, orangeLight, orange);
         drawText(context, "咔咔", Rect(0, 13, 60, 34), Font::boldSystemFont(22), Color::white(1),
+                 LineBreak::Clip, TextAlignment::Center, 1);
+    });
+    // The desktop's icon of the client: the same sign at 256 pixels.
+    write("app_icon.png", {256, 256}, 1, [](cairo_t* cr, GraphicsContext& context) {
+        roundedRect(cr, 8, 8, 240, 240, 48);
+        cairo_clip(cr);
+        verticalGradient(cr, 8, 8, 240, 240, orangeLight, orange);
+        drawText(context, "咔咔", Rect(8, 62, 240, 132), Font::boldSystemFont(88), Color::white(1),
                  LineBreak::Clip, TextAlignment::Center, 1);
     });
 }

@@ -30,6 +30,9 @@
 //                            shows TEXT in the top controller's view
 //   tap-bar left          -> ok, or "not found": a tap on the top controller's left bar item
 //   tap-bar right [I]     -> ... on its right item I (0, the default, is the rightmost)
+//   refresh               -> {offset, dragging, header: null or {state, status},
+//                            control: null or {refreshing, title}}: the page's scroll
+//                            view and its pull-to-refresh header or system control
 //   share-panel           -> null, or the share panel on screen: {title, cancel,
 //                            cancelFrame, items: [{caption, frame}]}, frames [x, y, w, h]
 //                            in window coordinates
