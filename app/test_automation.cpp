@@ -17,6 +17,8 @@
 #include "member/screens/GHMySettingViewController.h"
 #include "member/screens/GHMyinfoViewController.h"
 #include "tabs/TabBar.h"
+#include "member/session_values.h"
+#include "widgets/TextMessageBubbleViewButton.h"
 #include "share/GHShare.h"
 #include "web/RVQWebViewController.h"
 
@@ -167,6 +169,31 @@ std::string tapMiddle(const std::shared_ptr<kit::Window>& window, const std::sha
     return "ok";
 }
 
+nlohmann::json windowRect(const std::shared_ptr<kit::View>& view) {
+    if (!view || !view->window()) return nullptr;
+    kit::Rect r = view->convertRectTo(view->bounds(), nullptr);
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The top page's bar items and the unread-count bubble, in window coordinates.
+nlohmann::json chrome() {
+    nlohmann::json c = {{"bubble", nullptr}, {"left", nullptr}, {"right", nlohmann::json::array()}, {"presented", 0}};
+    auto delegate = BNAppDelegate::shared();
+    if (auto window = delegate ? delegate->window() : nullptr) c["presented"] = window->presentedControllers().size();
+    if (gMessageBubble)
+        c["bubble"] = {{"hidden", gMessageBubble->isHidden()},
+                       {"text", gMessageBubble->titleForState(kit::ControlStateNormal).value_or("")},
+                       {"frame", windowRect(gMessageBubble)}};
+    auto nav = selectedNav();
+    auto top = nav ? nav->topViewController() : nullptr;
+    if (!top) return c;
+    const auto& item = top->navigationItem();
+    if (auto left = item->leftBarButtonItem()) c["left"] = windowRect(left->customView());
+    for (const auto& right : item->rightBarButtonItems())
+        c["right"].push_back(right ? windowRect(right->customView()) : nullptr);
+    return c;
+}
+
 // The selected page's pull-to-refresh: its scroll view, our header (tag 998)
 // or the system control.
 nlohmann::json refreshState() {
@@ -284,6 +311,7 @@ std::string perform(const std::string& command) {
                                    : (index < right.size() ? right[index] : nullptr);
         return tapMiddle(window, item ? item->view() : nullptr);
     }
+    if (verb == "chrome") return dump(chrome());
     if (verb == "refresh") return dump(refreshState());
     if (verb == "share-panel") return dump(sharePanel());
     return "unknown command";

@@ -1,6 +1,7 @@
 #include "kit/foundation/text.h"
 
 #include <glib.h>
+#include "kit/foundation/glib_owner.h"
 
 #include <cctype>
 #include <cinttypes>
@@ -188,18 +189,15 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::string makeUUID() {
-    gchar* raw = g_uuid_string_random();
-    std::string out(raw);
-    g_free(raw);
+    GCharOwner raw(g_uuid_string_random());
+    std::string out = textOf(raw);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
 std::string base64Encode(std::string_view bytes) {
-    gchar* raw = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string out(raw);
-    g_free(raw);
-    return out;
+    GCharOwner raw(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+    return textOf(raw);
 }
 
 std::optional<std::string> base64Decode(std::string_view text) {
@@ -235,13 +233,10 @@ std::optional<std::string> base64Decode(std::string_view text) {
 
 std::string localizedDateTime(std::chrono::system_clock::time_point when) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-    GDateTime* local = g_date_time_new_from_unix_local(static_cast<gint64>(seconds));
+    GOwned<GDateTime, g_date_time_unref> local(g_date_time_new_from_unix_local(static_cast<gint64>(seconds)));
     if (!local) return {};
-    gchar* text = g_date_time_format(local, "%x %X");
-    std::string result = text ? text : "";
-    g_free(text);
-    g_date_time_unref(local);
-    return result;
+    GCharOwner text(g_date_time_format(local.get(), "%x %X"));
+    return textOf(text);
 }
 
 }  // namespace kit

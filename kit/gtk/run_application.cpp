@@ -5,6 +5,7 @@
 #include <csignal>
 #include <thread>
 #include <unistd.h>
+#include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
 #include "kit/gtk/renderer_choice.h"
 #include "kit/net/url_loader.h"
@@ -80,8 +81,8 @@ void listenForQuitSignals(Gtk::Application* app) {
         GMainContext* context = g_main_context_new();
         g_main_context_push_thread_default(context);
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-            GSource* source = g_unix_signal_source_new(signal);
-            g_source_set_callback(source, +[](gpointer data) -> gboolean {
+            GOwned<GSource, g_source_unref> source(g_unix_signal_source_new(signal));
+            g_source_set_callback(source.get(), +[](gpointer data) -> gboolean {
                 URLLoader::abandonAll();
                 g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
                     static_cast<Gtk::Application*>(data)->quit();
@@ -89,8 +90,7 @@ void listenForQuitSignals(Gtk::Application* app) {
                 }, data);
                 return G_SOURCE_CONTINUE;
             }, app, nullptr);
-            g_source_attach(source, context);
-            g_source_unref(source);
+            g_source_attach(source.get(), context);
         }
         for (;;) g_main_context_iteration(context, TRUE);
     }).detach();

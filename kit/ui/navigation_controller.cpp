@@ -158,9 +158,6 @@ void NavigationController::viewWillAppear(bool animated) {
 }
 
 void NavigationController::viewDidAppear(bool animated) {
-    // A modal screen dismissed while it was still being presented ends its
-    // presentation (our did-disappear) after the dismissal began: this call comes last.
-    shown_ = true;
     if (auto top = topViewController()) top->endAppearance(true, animated);
 }
 

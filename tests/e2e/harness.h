@@ -30,6 +30,10 @@
 //                            shows TEXT in the top controller's view
 //   tap-bar left          -> ok, or "not found": a tap on the top controller's left bar item
 //   tap-bar right [I]     -> ... on its right item I (0, the default, is the rightmost)
+//   chrome                -> {bubble: null or {hidden, text, frame}, left: frame or null,
+//                            right: [frame...], presented}: the unread-count bubble and the
+//                            top page's bar items, frames [x, y, w, h] in window
+//                            coordinates; how many screens are presented over the window
 //   refresh               -> {offset, dragging, header: null or {state, status},
 //                            control: null or {refreshing, title}}: the page's scroll
 //                            view and its pull-to-refresh header or system control
