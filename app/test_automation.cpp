@@ -13,6 +13,8 @@
 #include "kit/ui/pasteboard.h"
 #include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
+#include "member/session_values.h"
+#include "widgets/TextMessageBubbleViewButton.h"
 #include "share/GHShare.h"
 #include "web/RVQWebViewController.h"
 
@@ -95,6 +97,31 @@ nlohmann::json pages() {
             list.push_back(entry);
         }
     return list;
+}
+
+nlohmann::json windowRect(const std::shared_ptr<kit::View>& view) {
+    if (!view || !view->window()) return nullptr;
+    kit::Rect r = view->convertRectTo(view->bounds(), nullptr);
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The top page's bar items and the unread-count bubble, in window coordinates.
+nlohmann::json chrome() {
+    nlohmann::json c = {{"bubble", nullptr}, {"left", nullptr}, {"right", nlohmann::json::array()}, {"presented", 0}};
+    auto delegate = BNAppDelegate::shared();
+    if (auto window = delegate ? delegate->window() : nullptr) c["presented"] = window->presentedControllers().size();
+    if (gMessageBubble)
+        c["bubble"] = {{"hidden", gMessageBubble->isHidden()},
+                       {"text", gMessageBubble->titleForState(kit::ControlStateNormal).value_or("")},
+                       {"frame", windowRect(gMessageBubble)}};
+    auto nav = selectedNav();
+    auto top = nav ? nav->topViewController() : nullptr;
+    if (!top) return c;
+    const auto& item = top->navigationItem();
+    if (auto left = item->leftBarButtonItem()) c["left"] = windowRect(left->customView());
+    for (const auto& right : item->rightBarButtonItems())
+        c["right"].push_back(right ? windowRect(right->customView()) : nullptr);
+    return c;
 }
 
 // The selected page's pull-to-refresh: its scroll view, our header (tag 998)
@@ -195,6 +222,7 @@ std::string perform(const std::string& command) {
         return text ? dump(*text) : "null";
     }
     if (verb == "pages") return dump(pages());
+    if (verb == "chrome") return dump(chrome());
     if (verb == "refresh") return dump(refreshState());
     if (verb == "share-panel") return dump(sharePanel());
     return "unknown command";

@@ -262,9 +262,6 @@ void RVQWebViewController::respondsToSwipeGesture(SwipeDirection direction) {
         host->selectTab(index + 1);
 }
 
-// The unread-count bubble, the share panel and the photo pick belong to the page
-// chrome and photo upload; until they join these show nothing.
-void RVQWebViewController::showTipMessage() {}
-void RVQWebViewController::handleTuiguang() {}
+// The photo pick belongs to the photo upload; until it joins these show nothing.
 void RVQWebViewController::openGallery() {}
 void RVQWebViewController::openCamera() {}

@@ -1,5 +1,6 @@
 // Draws the client's own pictures: tab icons, bar backgrounds, tutorial pages,
-// avatar, share thumbnail, share panel icons, pull-to-refresh arrow and the chat bubble.
+// avatar, share thumbnail, share panel icons, pull-to-refresh arrow, the chat bubble
+// and the bar buttons.
 // Usage: make-images DIR
 #include <cairo.h>
 #include <cmath>
@@ -432,6 +433,63 @@ void bubbles() {
     });
 }
 
+// Bar buttons, drawn light for the dark bar, each at the size of its button
+// (back 22 x 19.5 points, the others 30 x 23) so nothing is stretched.
+void barButtons() {
+    const Color ink = Color::white(1, 0.95f);
+    writeBoth("back", {22, 19.5f}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2.4);
+        cairo_move_to(cr, 11, 2.5);
+        cairo_line_to(cr, 3.5, 9.75);
+        cairo_line_to(cr, 11, 17);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 4.5, 9.75);
+        cairo_line_to(cr, 19.5, 9.75);
+        cairo_stroke(cr);
+    });
+    writeBoth("myinfo", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2);
+        cairo_arc(cr, 15, 7.5, 4.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 6.5, 21);
+        cairo_curve_to(cr, 6.5, 15, 10, 13.5, 15, 13.5);
+        cairo_curve_to(cr, 20, 13.5, 23.5, 15, 23.5, 21);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+    });
+    writeBoth("search", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2.2);
+        cairo_arc(cr, 13.5, 10, 6.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 3);
+        cairo_move_to(cr, 18.5, 15);
+        cairo_line_to(cr, 23, 19.5);
+        cairo_stroke(cr);
+    });
+    writeBoth("share", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2);
+        // An open box with an arrow leaving it upwards.
+        cairo_move_to(cr, 11, 9);
+        cairo_line_to(cr, 8, 9);
+        cairo_line_to(cr, 8, 21);
+        cairo_line_to(cr, 22, 21);
+        cairo_line_to(cr, 22, 9);
+        cairo_line_to(cr, 19, 9);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 15, 15);
+        cairo_line_to(cr, 15, 2.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 10.5, 6.5);
+        cairo_line_to(cr, 15, 2);
+        cairo_line_to(cr, 19.5, 6.5);
+        cairo_stroke(cr);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -447,4 +505,5 @@ int main(int argc, char** argv) {
     shareIcons();
     arrow();
     bubbles();
+    barButtons();
 }

@@ -20,6 +20,10 @@
 //   clipboard             -> the general pasteboard's text as a JSON string, or null
 //   pages                 -> [{url, title}] for each page of the selected tab's stack
 //                            (its url setting and title label text, null when absent)
+//   chrome                -> {bubble: null or {hidden, text, frame}, left: frame or null,
+//                            right: [frame...], presented}: the unread-count bubble and the
+//                            top page's bar items, frames [x, y, w, h] in window
+//                            coordinates; how many screens are presented over the window
 //   refresh               -> {offset, dragging, header: null or {state, status},
 //                            control: null or {refreshing, title}}: the page's scroll
 //                            view and its pull-to-refresh header or system control
