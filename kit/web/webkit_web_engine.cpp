@@ -220,6 +220,10 @@ struct WebKitWebEngine::State {
     std::string agent;      // the agent asked for, when WebKit would not take it
     std::string ownAgent;   // WebKit's default
     bool atTop = true;      // the page shows its top
+    bool textPending = false;   // the navigation under way shows the owner's text
+    bool showingText = false;   // the page shown is the owner's text
+    std::string text;                 // the owner's last text and its base address
+    std::optional<std::string> textBase;
 };
 
 struct WebKitWebEngine::Signals {
@@ -241,6 +245,7 @@ struct WebKitWebEngine::Signals {
         OwnerLoad owner = newWindow ? OwnerLoad::None : std::exchange(state.ownerLoad, OwnerLoad::None);
         // The owner's own text, and a new-window load already decided on, go ahead unasked.
         if (owner == OwnerLoad::Text || owner == OwnerLoad::Approved) {
+            state.textPending = owner == OwnerLoad::Text;
             webkit_policy_decision_use(decision);
             return TRUE;
         }
@@ -269,6 +274,7 @@ struct WebKitWebEngine::Signals {
             state.ownerLoad = OwnerLoad::Approved;
             webkit_web_view_load_request(view, uriRequest.get());
         } else {
+            state.textPending = false;
             webkit_policy_decision_use(decision);
         }
         return TRUE;
@@ -283,8 +289,10 @@ struct WebKitWebEngine::Signals {
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
-        if (event == WEBKIT_LOAD_COMMITTED)
+        if (event == WEBKIT_LOAD_COMMITTED) {
             state.atTop = true;   // a new document; it says so if it is restored further down
+            state.showingText = std::exchange(state.textPending, false);
+        }
         if (event == WEBKIT_LOAD_STARTED) {
             state.started = true;
             state.failed = false;
@@ -369,12 +377,22 @@ void WebKitWebEngine::loadRequest(const URLRequest& request) {
 void WebKitWebEngine::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
     state_->ownerLoad = OwnerLoad::Text;
     std::optional<std::string> base = baseURL ? std::optional(URL::escaped(*baseURL)) : std::nullopt;
+    state_->text = html;
+    state_->textBase = base;
     webkit_web_view_load_html(state_->view.get(), html.c_str(), base ? base->c_str() : nullptr);
 }
 
 void WebKitWebEngine::reload() {
     if (!webkit_web_view_get_uri(state_->view.get()))
         return;
+    // The owner's text shows again as it was loaded, without a decision (its base
+    // address is no page to decide on), as the first time.
+    if (state_->showingText) {
+        state_->ownerLoad = OwnerLoad::Text;
+        webkit_web_view_load_html(state_->view.get(), state_->text.c_str(),
+                                  state_->textBase ? state_->textBase->c_str() : nullptr);
+        return;
+    }
     state_->ownerLoad = OwnerLoad::Reload;
     webkit_web_view_reload(state_->view.get());
 }
