@@ -10,7 +10,8 @@
 //                            selectedTab, tabs (top page address of each tab, "" when
 //                            none), titles (their document titles), alert (null or {title, message, buttons,
 //                            transitioning}),
-//                            screen {width, height}, tabBarHidden (null without tabs),
+//                            strip (null or {hidden, frame [x, y, w, h] in the window}),
+//                            screen {width, height},
 //                            picker (null, or the selected page's open image picker:
 //                            {source "library"/"camera", screens, crop null or [x, y, w, h]
 //                            in picture points, with picture [w, h] and cropFrame [x, y, w, h]
@@ -27,6 +28,15 @@
 //   picker-file PATH      -> ok (from now on the image picker's library answers PATH)
 //   crop-use, crop-cancel -> ok, or "no crop" (taps 使用 / 取消 of the picker's crop step)
 //   picker-cancel         -> ok, or "no picker" (taps 取消 on the picker's source screen)
+//   screen                -> the selected tab's top controller: {kind ("page", "account",
+//                            "settings", "about", "other"), title (of the bar), presented
+//                            (something modal is shown), and for the account screen
+//                            nickname, level, count, prompt ({text, hidden}) and quitHidden,
+//                            for the settings screen tipHidden}
+//   tap-text TEXT         -> ok, or "not found": a tap on the middle of the control that
+//                            shows TEXT in the top controller's view
+//   tap-bar left          -> ok, or "not found": a tap on the top controller's left bar item
+//   tap-bar right [I]     -> ... on its right item I (0, the default, is the rightmost)
 //   chrome                -> {bubble: null or {hidden, text, frame}, left: frame or null,
 //                            right: [frame...], presented}: the unread-count bubble and the
 //                            top page's bar items, frames [x, y, w, h] in window

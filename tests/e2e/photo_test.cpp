@@ -128,7 +128,7 @@ protected:
 TEST_F(Photo, PickedPhotoIsUploadedUprightAtTheUploadSizeAndTheEditorGetsItsPath) {
     pickFromPage();
     json s = client->state();
-    EXPECT_EQ(s["tabBarHidden"], true);
+    EXPECT_EQ(s["strip"]["hidden"], true);
     EXPECT_EQ(s["picker"]["source"], "library");
     EXPECT_EQ(s["picker"]["picture"], json::array({3000, 4000})) << "shown upright";
     EXPECT_EQ(s["picker"]["crop"], json::array({0, 500, 3000, 3000}));
@@ -185,7 +185,7 @@ TEST_F(Photo, PickedPhotoIsUploadedUprightAtTheUploadSizeAndTheEditorGetsItsPath
     EXPECT_EQ(decodeJPEG(stored->body).width, 350);
 
     ASSERT_TRUE(client->waitForState([](const json& s) { return s["picker"].is_null(); }, 30));
-    EXPECT_EQ(client->state()["tabBarHidden"], false);
+    EXPECT_EQ(client->state()["strip"]["hidden"], false);
     EXPECT_TRUE(client->state()["alert"].is_null());
 }
 
@@ -211,7 +211,7 @@ TEST_F(Photo, FailedUploadAndCancelLeaveTheStripShown) {
     EXPECT_EQ(s["alert"]["title"], "温馨提示");
     EXPECT_EQ(s["alert"]["message"], "图片上传失败！");
     EXPECT_EQ(s["alert"]["buttons"], json::array({"确定"}));
-    EXPECT_EQ(s["tabBarHidden"], false);
+    EXPECT_EQ(s["strip"]["hidden"], false);
     EXPECT_TRUE(reports("appbackimg").empty());
     ASSERT_EQ(client->command("alert-tap 0"), "ok");
     ASSERT_TRUE(client->waitForState([](const json& s) { return s["alert"].is_null(); }, 10));
@@ -220,9 +220,9 @@ TEST_F(Photo, FailedUploadAndCancelLeaveTheStripShown) {
     pickFromPage();
     ASSERT_EQ(client->command("crop-cancel"), "ok");
     ASSERT_TRUE(client->waitForState([](const json& s) { return s["picker"].is_object() && s["picker"]["crop"].is_null(); }, 10));
-    EXPECT_EQ(client->state()["tabBarHidden"], true);
+    EXPECT_EQ(client->state()["strip"]["hidden"], true);
     ASSERT_EQ(client->command("picker-cancel"), "ok");
     ASSERT_TRUE(client->waitForState([](const json& s) { return s["picker"].is_null(); }, 10)) << client->errorOutput();
-    EXPECT_EQ(client->state()["tabBarHidden"], false);
+    EXPECT_EQ(client->state()["strip"]["hidden"], false);
     EXPECT_EQ(site.requests("/forum/post.php").size(), 1u) << "the cancelled pick uploads nothing";
 }
