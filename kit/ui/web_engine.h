@@ -70,10 +70,16 @@ private:
     WebEngineClient* client_ = nullptr;
 };
 
+// Where an engine keeps what sites leave behind (cookies, cache, storage).
+enum class WebEngineStorage {
+    Shared,     // the client's one cookie store and its data and cache folders
+    Ephemeral,  // nothing on disk and nothing shared: all of it goes with the engine
+};
+
 // Makes the engine of every new web view. The application installs WebKit;
 // without a factory, views get the scripted engine (tests, headless runs).
-using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
+using WebEngineFactory = std::function<std::unique_ptr<WebEngine>(WebEngineStorage)>;
 void setWebEngineFactory(WebEngineFactory factory);
-std::unique_ptr<WebEngine> makeWebEngine();
+std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage = WebEngineStorage::Shared);
 
 }  // namespace kit

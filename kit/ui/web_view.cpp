@@ -18,10 +18,12 @@ void setWebEngineFactory(WebEngineFactory factory) {
     installedFactory() = std::move(factory);
 }
 
-std::unique_ptr<WebEngine> makeWebEngine() {
+std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage) {
     if (installedFactory())
-        return installedFactory()();
-    return std::make_unique<ScriptedWebEngine>();
+        return installedFactory()(storage);
+    auto engine = std::make_unique<ScriptedWebEngine>();
+    engine->setStorage(storage);
+    return engine;
 }
 
 std::shared_ptr<WebView> WebView::make(const Rect& frame, std::unique_ptr<WebEngine> engine) {
@@ -30,6 +32,10 @@ std::shared_ptr<WebView> WebView::make(const Rect& frame, std::unique_ptr<WebEng
     view->scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     view->addSubview(view->scrollView_);
     return view;
+}
+
+std::shared_ptr<WebView> WebView::makeEphemeral(const Rect& frame) {
+    return make(frame, makeWebEngine(WebEngineStorage::Ephemeral));
 }
 
 WebView::WebView(Key, const Rect& frame, std::unique_ptr<WebEngine> engine)

@@ -6,6 +6,7 @@
 #include "kit/foundation/log.h"
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
+#include "kit/web/webkit_network_session.h"
 
 namespace kit {
 namespace {
@@ -163,6 +164,7 @@ void evaluated(GObject* object, GAsyncResult* asyncResult, gpointer data) {
 
 struct WebKitWebEngine::State {
     WebKitWebView* view = nullptr;
+    WebKitNetworkSession* ownSession = nullptr;  // an ephemeral engine's own
     // Cleared when the engine goes; handlers check it after calling the view,
     // which may release the engine from inside its callback.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -265,9 +267,13 @@ struct WebKitWebEngine::Signals {
     }
 };
 
-WebKitWebEngine::WebKitWebEngine() : state_(std::make_unique<State>()) {
+WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_unique<State>()) {
     useExtensions();
-    state_->view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    WebKitNetworkSession* session = webkit::sharedNetworkSession();
+    if (storage == WebEngineStorage::Ephemeral)
+        session = state_->ownSession = webkit_network_session_new_ephemeral();
+    state_->view = WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
     state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view));
     g_signal_connect(state_->view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(state_->view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
@@ -279,10 +285,12 @@ WebKitWebEngine::~WebKitWebEngine() {
     g_signal_handlers_disconnect_by_data(state_->view, this);
     webkit_web_view_stop_loading(state_->view);
     g_object_unref(state_->view);
+    if (state_->ownSession)
+        g_object_unref(state_->ownSession);
 }
 
 void WebKitWebEngine::install() {
-    setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); });
+    setWebEngineFactory([](WebEngineStorage storage) { return std::make_unique<WebKitWebEngine>(storage); });
 }
 
 GtkWidget* WebKitWebEngine::widget() const {

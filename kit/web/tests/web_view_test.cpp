@@ -166,7 +166,7 @@ TEST_F(WebViewTest, RegisteredUserAgentAppliesToViewsMadeAfterIt) {
 
 TEST_F(WebViewTest, InstalledFactoryMakesTheEngines) {
     int made = 0;
-    setWebEngineFactory([&] {
+    setWebEngineFactory([&](WebEngineStorage) {
         ++made;
         return std::make_unique<ScriptedWebEngine>();
     });
