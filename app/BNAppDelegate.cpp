@@ -1,6 +1,6 @@
 #include "app/BNAppDelegate.h"
 
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "app/update_check.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
@@ -8,6 +8,7 @@
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/graphics/image.h"
+#include "kit/net/url.h"
 #include "kit/services/push_client.h"
 #include "kit/services/qq_login.h"
 #include "kit/services/qq_messaging.h"
@@ -17,7 +18,7 @@
 #include "member/RVQUser.h"
 #include "net/RVQReachabilityWatcher.h"
 #include "web/RVQWebViewController.h"
-#include "web/site_address.h"
+#include "net/site_address.h"
 
 namespace {
 
@@ -29,15 +30,16 @@ const std::vector<kit::TutorialPage> kTutorialPages = {
 constexpr double kTutorialPageSeconds = 3;
 constexpr double kUpdateCheckDelaySeconds = 10.0;
 
+// As written: the application schemes are matched with their letter case.
 std::string schemeOf(const std::string& url) {
-    auto colon = url.find(':');
-    return colon == std::string::npos ? std::string() : url.substr(0, colon);
+    auto parsed = kit::URL::parse(url);
+    return parsed ? parsed->schemeAsWritten() : std::string();
 }
 
 }  // namespace
 
-const std::array<TabEntry, BNAppDelegate::tabCount>& BNAppDelegate::tabTable() {
-    static const std::array<TabEntry, tabCount> table = {{
+const std::array<TabEntry, BNAppDelegate::kTabCount>& BNAppDelegate::tabTable() {
+    static const std::array<TabEntry, kTabCount> table = {{
         {"咔咔玩家圈", "/?from=1", "home.png", "首页", true},
         {"游戏礼包", "/libao/?from=1", "libao.png", "礼包", false},
         {"开服表", "/kf/?from=1", "kaifu.png", "开服", false},
@@ -64,7 +66,7 @@ std::shared_ptr<BNAppDelegate> BNAppDelegate::shared() {
 }
 
 std::shared_ptr<kit::NavigationController> BNAppDelegate::nav(int index) const {
-    if (static_cast<unsigned>(index) >= static_cast<unsigned>(tabCount)) return nullptr;
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(kTabCount)) return nullptr;
     return navs_[static_cast<size_t>(index)];
 }
 
@@ -148,7 +150,7 @@ void BNAppDelegate::runApp() {
     titleAttributes.font = kit::Font::named("STHeitiSC-Medium", 20);
 
     TabBarController::Controllers controllers;
-    for (int index = 0; index < tabCount; ++index) {
+    for (int index = 0; index < kTabCount; ++index) {
         const TabEntry& tab = tabTable()[static_cast<size_t>(index)];
         auto page = std::make_shared<RVQWebViewController>();
         page->setNTitlePos(0);
@@ -160,6 +162,7 @@ void BNAppDelegate::runApp() {
         page->setWantRefreshButton(true);
         page->setPageTabImageName(std::string(tab.imageName));
         page->setPageTabTitle(std::string(tab.tabTitle));
+        page->setPageHost(weak_from_this());
 
         auto navigation = std::make_shared<kit::NavigationController>(page);
         navs_[static_cast<size_t>(index)] = navigation;
@@ -264,3 +267,28 @@ void BNAppDelegate::loginWithApp(const std::optional<LoginData>& loginData) {
 void BNAppDelegate::logoutWithApp() {
     if (auto home = homeRootPage()) home->logoutWithApp();
 }
+
+// --- Page host -----------------------------------------------------------------
+
+void BNAppDelegate::setTabBarHidden(bool hidden) {
+    if (tabBarController_) tabBarController_->setTabBarHidden(hidden);
+}
+
+int BNAppDelegate::selectedTabIndex() const {
+    return tabBarController_ ? tabBarController_->selectedIndex() : -1;
+}
+
+int BNAppDelegate::tabCount() const {
+    return tabBarController_ ? static_cast<int>(tabBarController_->viewControllers().size()) : 0;
+}
+
+void BNAppDelegate::selectTab(int index) {
+    if (tabBarController_) tabBarController_->setSelectedIndex(index);
+}
+
+void BNAppDelegate::passLoginToHomePage(const std::optional<LoginData>& loginData) {
+    loginWithApp(loginData);
+}
+
+// The account screen joins with the member screens; until then the button opens nothing.
+void BNAppDelegate::openAccountScreen(kit::NavigationController&) {}

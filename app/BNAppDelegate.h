@@ -16,6 +16,7 @@
 #include "member/LoginData.h"
 #include "tabs/TabBarController.h"
 #include "tabs/TabBarControllerDelegate.h"
+#include "web/PageHost.h"
 
 class RVQWebViewController;
 
@@ -31,10 +32,11 @@ struct TabEntry {
 class BNAppDelegate : public kit::ApplicationDelegate,
                       public TabBarControllerDelegate,
                       public kit::WeChatCallbackDelegate,
+                      public PageHost,
                       public std::enable_shared_from_this<BNAppDelegate> {
 public:
-    static constexpr int tabCount = 5;
-    static const std::array<TabEntry, tabCount>& tabTable();
+    static constexpr int kTabCount = 5;
+    static const std::array<TabEntry, kTabCount>& tabTable();
     // "http://" + the mobile host + the tab's path.
     static std::string tabAddress(int index);
 
@@ -80,9 +82,18 @@ public:
     // TabBarControllerDelegate: reloads the chosen tab's top page from the tab's address.
     void didSelectControllerAtIndex(TabBarController& controller, int index) override;
 
-    // The update timer's action, and the class-level check it runs.
-    void checkUpdate();
+    // The update timer's action (and the page host's check), and the class-level
+    // check it runs.
+    void checkUpdate() override;
     static void CheckUpdate();
+
+    // PageHost: the tab bar controller, the home page and the account screen.
+    void setTabBarHidden(bool hidden) override;
+    int selectedTabIndex() const override;
+    int tabCount() const override;
+    void selectTab(int index) override;
+    void passLoginToHomePage(const std::optional<LoginData>& loginData) override;
+    void openAccountScreen(kit::NavigationController& navigation) override;
 
     // Passed to the root page of the home tab, whichever tab or page is shown.
     void loginWithApp(const std::optional<LoginData>& loginData);
@@ -94,7 +105,7 @@ private:
 
     std::shared_ptr<kit::Window> window_;
     std::shared_ptr<TabBarController> tabBarController_;
-    std::array<std::shared_ptr<kit::NavigationController>, tabCount> navs_;
+    std::array<std::shared_ptr<kit::NavigationController>, kTabCount> navs_;
     std::shared_ptr<kit::TutorialPagerController> viewController_;
     bool ranApp_ = false;
 };

@@ -43,7 +43,7 @@ nlohmann::json state() {
     s["selectedTab"] = delegate && delegate->tabBarController() ? delegate->tabBarController()->selectedIndex() : -1;
     s["tabs"] = nlohmann::json::array();
     s["titles"] = nlohmann::json::array();
-    for (int i = 0; i < BNAppDelegate::tabCount; ++i) {
+    for (int i = 0; i < BNAppDelegate::kTabCount; ++i) {
         auto nav = delegate ? delegate->nav(i) : nullptr;
         auto page = nav ? std::dynamic_pointer_cast<RVQWebViewController>(nav->topViewController()) : nullptr;
         std::string address, title;

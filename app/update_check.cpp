@@ -2,10 +2,11 @@
 
 #include <atomic>
 
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/queue.h"
+#include "kit/net/url.h"
 #include "kit/services/xml_reader.h"
 #include "kit/ui/alert_handlers.h"
 #include "kit/ui/application.h"
@@ -22,17 +23,13 @@ bool isWebAddress(const std::string& url) {
     for (unsigned char c : url) {
         if (c <= ' ' || c == 0x7F) return false;
     }
-    std::string lower;
-    for (char c : url.substr(0, 8)) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    for (std::string scheme : {"http://", "https://"}) {
-        if (lower.starts_with(scheme) && url.size() > scheme.size() && url[scheme.size()] != '/') return true;
-    }
-    return false;
+    auto parsed = kit::URL::parse(url);
+    return parsed && parsed->isWeb();
 }
 
 void openUpdateAddress(const std::string& url) {
     if (!isWebAddress(url)) return;
-    kit::Application::shared().openURL(url);
+    kit::Application::shared().openURL(kit::URL::escaped(url));
 }
 
 }  // namespace

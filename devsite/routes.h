@@ -63,6 +63,7 @@ void addControlRoutes(Router& router);
 void addPageRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addPostRoutes(Router& router);
+void addShareRoutes(Router& router);
 
 // The foreign site's page, for any request on the foreign host.
 void foreignPage(Exchange& x);

@@ -81,6 +81,7 @@ struct Site::Impl {
     addControlRoutes(router);
     addPageRoutes(router);
     addOAuthRoutes(router);
+    addShareRoutes(router);   // before the catch-all sinks of the posts
     addPostRoutes(router);
     // WebKit keeps several connections open; don't let idle ones starve the pool.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };

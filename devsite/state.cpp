@@ -15,6 +15,8 @@ const std::map<std::string, std::vector<std::string>>& State::modeTable() {
       {"msgcount", {"ok", "garbage", "array", "numbers", "noanswer"}},
       {"upload", {"ok", "fail", "short", "noanswer"}},
       {"versioninfo", {"ok", "none"}},
+      {"share", {"ok", "fail", "garbage", "noanswer"}},
+      {"wechat", {"ok", "fail", "noanswer"}},
   };
   return table;
 }
@@ -29,6 +31,10 @@ const std::map<std::string, std::string>& State::valueDefaults() {
       {"userid", "10001"},
       {"level", "3"},
       {"msgcount", "5"},
+      {"sharecode", "20019"},
+      {"sharemsg", "分享内容重复"},
+      {"wechatcode", "-2"},
+      {"wechatmsg", "用户取消"},
   };
   return defaults;
 }

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
@@ -14,7 +14,7 @@
 #include "kit/services/json.h"
 #include "member/RVQUser.h"
 #include "net/HttpHelper.h"
-#include "web/site_address.h"
+#include "net/site_address.h"
 
 namespace {
 

@@ -3,16 +3,17 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/text.h"
+#include "kit/net/url.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/application.h"
 #include "kit/ui/navigation_controller.h"
 #include "kit/ui/pasteboard.h"
 #include "kit/ui/system_sound.h"
+#include "share/GHShare.h"
 #include "web/RVQCallbackURL.h"
 #include "web/RVQWebViewController.h"
-#include "web/page_links.h"
 
 namespace {
 
@@ -31,18 +32,14 @@ std::optional<std::string> decoded(const Params& params, const std::string& name
     return RVQWebViewController::decodeFromPercentEscapeString(*value);
 }
 
-// Scheme, host and port of an address as written (user info left out), absent
+// Scheme, host and port of the page's address (user info left out), absent
 // when the scheme or the host is missing. The port stays: without it a site on
 // another port would send the new page to a different server.
 std::optional<std::string> schemeAndHost(const std::optional<std::string>& address) {
     if (!address) return std::nullopt;
-    std::size_t sep = address->find("://");
-    if (sep == std::string::npos || sep == 0 || !RVQCallbackURL::hostOf(*address)) return std::nullopt;
-    std::size_t start = sep + 3;
-    std::size_t end = address->find_first_of("/?#", start);
-    std::string authority = address->substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (std::size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-    return address->substr(0, sep) + "://" + authority;
+    auto url = kit::URL::parse(*address);
+    if (!url) return std::nullopt;
+    return url->schemeHostPort();
 }
 
 void openURL(RVQWebViewController& page, const Params& params) {
@@ -56,6 +53,9 @@ void openURL(RVQWebViewController& page, const Params& params) {
         if (!base) return;
         address = *base + *u;
     }
+    // The decoded value may hold raw text (Chinese in a query): it goes out as
+    // UTF-8 escapes, while escapes the page wrote stay.
+    address = kit::URL::escaped(address);
     auto navigation = page.navigationController();
     if (!navigation) return;
     auto next = std::make_shared<RVQWebViewController>();
@@ -66,6 +66,7 @@ void openURL(RVQWebViewController& page, const Params& params) {
     next->setOpenNewViewOnLink(true);
     next->setHidesBottomBarWhenPushed(true);
     next->setNTitlePos(1);
+    next->setPageHost(page.pageHost());
     navigation->pushViewController(next, false);
 }
 
@@ -76,10 +77,10 @@ void setTitle(RVQWebViewController& page, const Params& params) {
     if (page.titleLabel()) page.titleLabel()->setText(title);
 }
 
-void gotoPage(RVQWebViewController&, const Params& params) {
+void gotoPage(RVQWebViewController& page, const Params& params) {
     auto value = raw(params, "page");
     if (!value || value->size() != 1 || (*value)[0] < '0' || (*value)[0] > '4') return;
-    selectRootTab((*value)[0] - '0');
+    if (auto host = page.pageHost().lock()) host->selectTab((*value)[0] - '0');
 }
 
 void setShareInfo(RVQWebViewController& page, const Params& params) {
@@ -110,19 +111,30 @@ void goBack(RVQWebViewController& page, const Params&) {
 
 void nothing(RVQWebViewController&, const Params&) {}
 
-// In the order the names are matched. The share commands, "shareFromPage",
-// "uploadImage" and "uploadCamera" join with the share manager and photo upload.
+// The three direct shares: text, picture, link, title, each decoded, passed on as
+// they are (absent included).
+using ShareEntry = void (GHShare::*)(const GHShare::OptString&, const GHShare::OptString&,
+                                     const GHShare::OptString&, const GHShare::OptString&);
+Command directShare(ShareEntry entry) {
+    return [entry](RVQWebViewController&, const Params& params) {
+        auto share = GHShare::sharedHandler();
+        ((*share).*entry)(decoded(params, "text"), decoded(params, "img"), decoded(params, "link"),
+                          decoded(params, "title"));
+    };
+}
+
+// In the order the names are matched.
 const std::vector<std::pair<std::string, Command>>& commands() {
     static const std::vector<std::pair<std::string, Command>> table = {
         {"openurl", openURL},
         {"settitle", setTitle},
         {"gotopage", gotoPage},
-        {"shareWeixin", nothing},
-        {"shareWeixinToFriends", nothing},
-        {"shareQQZone", nothing},
+        {"shareWeixin", directShare(&GHShare::shareToWeixin)},
+        {"shareWeixinToFriends", directShare(&GHShare::shareToFriends)},
+        {"shareQQZone", directShare(&GHShare::shareToQZone)},
         {"setshareinfo", setShareInfo},
         {"shareFromPage", [](RVQWebViewController& page, const Params&) { page.handleTuiguang(); }},
-        {"qqlogin", [](RVQWebViewController& page, const Params&) { startQQLoginFromPage(page); }},
+        {"qqlogin", [](RVQWebViewController& page, const Params&) { page.startQQLogin(); }},
         {"logout", nothing},
         {"playalarm", [](RVQWebViewController&, const Params&) { kit::SystemSound::play(1005); }},
         {"playclick", [](RVQWebViewController&, const Params&) { kit::SystemSound::play(1105); }},
@@ -138,7 +150,7 @@ const std::vector<std::pair<std::string, Command>>& commands() {
         {"copyLink", copyLink},
         {"goBack", goBack},
         {"quitapp", [](RVQWebViewController&, const Params&) { kit::Application::shared().terminate(0); }},
-        {"hidetab", [](RVQWebViewController&, const Params&) { setRootTabBarHidden(true); }},
+        {"hidetab", [](RVQWebViewController& page, const Params&) { page.setTabBarHidden(true); }},
     };
     return table;
 }

@@ -6,7 +6,3 @@
 class RVQWebViewController;
 
 void runBridgeCommand(RVQWebViewController& page, const std::string& address);
-
-// "qqlogin": starts a QQ login whose end reaches the page, weakly held, through
-// qqLoginCompleteStatus.
-void startQQLoginFromPage(RVQWebViewController& page);

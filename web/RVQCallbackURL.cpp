@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <vector>
+#include "kit/net/url.h"
 
 namespace {
 
@@ -19,40 +20,13 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
-bool isSchemeChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '-' || c == '.';
-}
-
 }  // namespace
-
-std::optional<std::string> RVQCallbackURL::hostOf(const std::string& url) {
-    std::size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return std::nullopt;
-    for (std::size_t i = 0; i < colon; ++i)
-        if (!isSchemeChar(url[i])) return std::nullopt;
-    if (url.compare(colon + 1, 2, "//") != 0) return std::nullopt;
-
-    std::size_t authorityStart = colon + 3;
-    std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-    if (authorityEnd == std::string::npos) authorityEnd = url.size();
-    std::string_view authority(url.data() + authorityStart, authorityEnd - authorityStart);
-
-    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    std::string_view host;
-    if (!authority.empty() && authority.front() == '[') {
-        std::size_t close = authority.find(']');
-        host = close == std::string_view::npos ? authority : authority.substr(0, close + 1);
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
-    if (host.empty()) return std::nullopt;
-    return std::string(host);
-}
 
 RVQCallbackURL::RVQCallbackURL(const std::optional<std::string>& url) {
     if (!url || url->empty()) return;
-    methodName_ = hostOf(*url);
+    // The command is the address's host (user info and port left out).
+    if (auto parsed = kit::URL::parse(*url))
+        methodName_ = parsed->host();
 
     std::size_t question = url->find('?');
     std::string_view query = question == std::string::npos

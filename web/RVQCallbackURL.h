@@ -14,10 +14,6 @@ public:
     const std::map<std::string, std::string>& methodParams() const { return methodParams_; }
     std::optional<std::string> getParamNamed(const std::string& name) const;
 
-    // The host part of an absolute address (userinfo and port left out); absent
-    // when the address has no "//" authority or its host is empty.
-    static std::optional<std::string> hostOf(const std::string& url);
-
 private:
     std::optional<std::string> methodName_;
     std::map<std::string, std::string> methodParams_;

@@ -1,24 +1,23 @@
 #include "web/RVQWebViewController.h"
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
+#include "kit/net/url.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
+#include "member/RVQUser.h"
 #include "net/RVQReachabilityWatcher.h"
 #include "web/RVQBridgeCommands.h"
-#include "web/page_links.h"
 #include "web/script_string.h"
-#include "web/site_address.h"
+#include "net/site_address.h"
 
 namespace {
 
@@ -29,23 +28,6 @@ constexpr const char* kRefreshBusyTitle = "加载中，请稍候...";
 // The platform offers a system refresh control on some devices only.
 bool hasRefreshControl() {
     return kit::Config::boolean("device.hasRefreshControl");
-}
-
-// The scheme as written, absent when the address has none.
-std::optional<std::string> schemeOf(const std::string& address) {
-    std::size_t colon = address.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0])))
-        return std::nullopt;
-    for (std::size_t i = 1; i < colon; ++i) {
-        char c = address[i];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
-    }
-    return address.substr(0, colon);
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 }  // namespace
@@ -152,16 +134,17 @@ void RVQWebViewController::showLocalPage(const std::string& name) {
 bool RVQWebViewController::shouldStartLoadWithRequest(kit::WebView& webView, const kit::URLRequest& request,
                                                       kit::NavigationType type) {
     const std::string& address = request.url;
-    auto scheme = schemeOf(address);
+    auto parsed = kit::URL::parse(address);
 
-    if (scheme && lower(*scheme) == "file") return false;
+    if (parsed && parsed->scheme() == "file") return false;
 
     if (!RVQReachabilityWatcher::sharedWatcher()->internetActive()) {
         showLocalPage("wifi");
         return false;
     }
 
-    if (scheme && *scheme == "kelvacallback") {
+    // The bridge scheme only as written in lower case.
+    if (parsed && parsed->schemeAsWritten() == "kelvacallback") {
         auto sender = webView.currentURL();
         if (isSiteAddress(sender) || isLocalPageAddress(sender))
             runBridgeCommand(*this, address);
@@ -223,10 +206,18 @@ void RVQWebViewController::logoutWithApp() {
     kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString("javascript:Member.Logout()"));
 }
 
+void RVQWebViewController::startQQLogin() {
+    std::weak_ptr<RVQWebViewController> weak = self();
+    RVQUser::sharedUser()->loginQQWithCompletionHandler(
+        [weak](bool status, const std::optional<LoginData>& loginData) {
+            if (auto alive = weak.lock()) alive->qqLoginCompleteStatus(status, loginData);
+        });
+}
+
 void RVQWebViewController::qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData) {
     if (!status) return;
-    registerSiteLogin(status, loginData);
-    passLoginToHomePage(loginData);
+    RVQUser::sharedUser()->qqLoginCompleteStatus(status, loginData);
+    if (auto host = pageHost_.lock()) host->passLoginToHomePage(loginData);
 }
 
 std::optional<std::string> RVQWebViewController::decodeFromPercentEscapeString(const std::string& text) {
@@ -234,7 +225,7 @@ std::optional<std::string> RVQWebViewController::decodeFromPercentEscapeString(c
 }
 
 void RVQWebViewController::setTabBarHidden(bool hidden) {
-    setRootTabBarHidden(hidden);
+    if (auto host = pageHost_.lock()) host->setTabBarHidden(hidden);
 }
 
 void RVQWebViewController::sendSMS(const std::string&) {
@@ -245,12 +236,14 @@ void RVQWebViewController::sendSMS(const std::string&) {
 }
 
 void RVQWebViewController::respondsToSwipeGesture(SwipeDirection direction) {
-    int index = rootTabBarSelectedIndex();
+    auto host = pageHost_.lock();
+    if (!host) return;
+    int index = host->selectedTabIndex();
     if (index < 0) return;
     if (direction == SwipeDirection::Right && index >= 1)
-        selectRootTab(index - 1);
-    else if (direction == SwipeDirection::Left && index < 5 && index + 1 < rootTabBarTabCount())
-        selectRootTab(index + 1);
+        host->selectTab(index - 1);
+    else if (direction == SwipeDirection::Left && index < 5 && index + 1 < host->tabCount())
+        host->selectTab(index + 1);
 }
 
 // The unread-count bubble, the share panel and the photo pick belong to the page

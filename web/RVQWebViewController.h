@@ -13,6 +13,7 @@
 #include "kit/ui/web_view.h"
 #include "member/LoginData.h"
 #include "tabs/TabAnswering.h"
+#include "web/PageHost.h"
 
 namespace kit {
 class RefreshControl;
@@ -48,6 +49,9 @@ public:
     void setPageTabImageName(const std::optional<std::string>& value) { pageTabImageName_ = value; }
     const std::optional<std::string>& pageTabTitle() const { return pageTabTitle_; }
     void setPageTabTitle(const std::optional<std::string>& value) { pageTabTitle_ = value; }
+    // The application around the page; passed on to every page or screen it opens.
+    const std::weak_ptr<PageHost>& pageHost() const { return pageHost_; }
+    void setPageHost(std::weak_ptr<PageHost> host) { pageHost_ = std::move(host); }
 
     // The page's share content.
     const std::optional<std::string>& strShareImg() const { return strShareImg_; }
@@ -86,6 +90,8 @@ public:
     // Script calls into the page.
     void loginWithApp(const std::optional<LoginData>& loginData);
     void logoutWithApp();
+    // Starts a QQ login whose end reaches this page, weakly held.
+    void startQQLogin();
     // The end of a QQ login this page started.
     void qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData);
 
@@ -96,7 +102,7 @@ public:
     // Percent-decodes every escape as UTF-8; absent on a malformed escape or bad UTF-8.
     static std::optional<std::string> decodeFromPercentEscapeString(const std::string& text);
 
-    // Passed on to the tab bar controller at the root of the key window.
+    // Passed on to the page host.
     void setTabBarHidden(bool hidden);
     void sendSMS(const std::string& text);
     void respondsToSwipeGesture(SwipeDirection direction);
@@ -139,4 +145,5 @@ private:
     std::optional<std::string> pageTabImageName_;
     std::optional<std::string> pageTabTitle_;
     std::shared_ptr<kit::ProgressHUD> HUD_;
+    std::weak_ptr<PageHost> pageHost_;
 };

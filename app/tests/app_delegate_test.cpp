@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include "app/BNAppDelegate.h"
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"

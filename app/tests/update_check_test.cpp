@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "app/update_check.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"

@@ -7,6 +7,7 @@
 #include "kit/foundation/queue.h"
 #include "kit/net/cookie_changes.h"
 #include "kit/net/curl_share.h"
+#include "kit/net/url.h"
 #include "kit/net/url_cache_rules.h"
 
 namespace kit {
@@ -73,7 +74,9 @@ URLResult perform(const URLRequest& request) {
     auto easy = makeSharedEasyHandle();
     CURL* c = easy.get();
     Transfer transfer;
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    // Non-ASCII text goes out as UTF-8 escapes (curl would send the raw bytes).
+    const std::string address = URL::escaped(request.url);
+    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
     // Only the web's own schemes: an address must never reach a file or another protocol.
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

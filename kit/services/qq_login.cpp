@@ -6,6 +6,7 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/queue.h"
 #include "kit/foundation/text.h"
+#include "kit/net/url.h"
 #include "kit/net/url_loader.h"
 #include "kit/services/qq_login_screen.h"
 #include "kit/ui/application.h"
@@ -205,8 +206,8 @@ void QQLoginSession::logout(std::weak_ptr<QQLoginDelegate> delegate) {
 bool QQLoginSession::canHandleOpenURL(const std::string& url) {
     auto appId = Config::optionalString("qq.appId");
     if (!appId) return false;
-    std::string prefix = "tencent" + *appId + ":";
-    return url.compare(0, prefix.size(), prefix) == 0;
+    auto parsed = URL::parse(url);
+    return parsed && parsed->schemeAsWritten() == "tencent" + *appId;
 }
 
 bool QQLoginSession::handleOpenURL(const std::string& url) {
@@ -219,10 +220,12 @@ bool QQLoginSession::handleOpenURL(const std::string& url) {
 
 std::vector<std::pair<std::string, std::string>> qqAnswerParameters(const std::string& url) {
     std::vector<std::pair<std::string, std::string>> params;
-    auto start = url.find('#');
-    if (start == std::string::npos) start = url.find('?');
-    if (start == std::string::npos) return params;
-    std::string rest = url.substr(start + 1);
+    // The answer is in the fragment, else in the query.
+    auto parsed = URL::parse(url);
+    if (!parsed) return params;
+    auto answer = parsed->fragment() ? parsed->fragment() : parsed->query();
+    if (!answer) return params;
+    const std::string& rest = *answer;
     size_t pos = 0;
     while (pos <= rest.size()) {
         size_t end = rest.find('&', pos);

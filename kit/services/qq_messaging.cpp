@@ -5,6 +5,7 @@
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/text.h"
+#include "kit/net/url.h"
 #include "kit/net/url_loader.h"
 #include "kit/services/qq_login.h"
 
@@ -35,8 +36,8 @@ std::string messagingScheme(const std::string& appId) {
 bool handleOpenURL(const std::string& url, const std::weak_ptr<QQMessagingDelegate>& delegate) {
     auto appId = Config::optionalString("qq.appId");
     if (!appId) return false;
-    std::string prefix = messagingScheme(*appId) + ":";
-    if (url.compare(0, prefix.size(), prefix) != 0) return false;
+    auto parsed = URL::parse(url);
+    if (!parsed || parsed->schemeAsWritten() != messagingScheme(*appId)) return false;
     auto d = delegate.lock();
     if (!d) return true;
     auto params = qqAnswerParameters(url);

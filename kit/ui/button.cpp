@@ -58,6 +58,16 @@ void Button::setTitleFont(const Font& font) {
     setNeedsDisplay();
 }
 
+void Button::setTitleNumberOfLines(int lines) {
+    titleNumberOfLines_ = lines < 0 ? 0 : lines;
+    setNeedsDisplay();
+}
+
+void Button::setTitleLineBreakMode(LineBreak mode) {
+    titleLineBreak_ = mode;
+    setNeedsDisplay();
+}
+
 void Button::setTitleShadowColor(const std::optional<Color>& color) {
     titleShadowColor_ = color;
     setNeedsDisplay();
@@ -71,7 +81,10 @@ void Button::setContentEdgeInsets(const EdgeInsets& insets) {
 Size Button::titleSize() const {
     auto title = currentTitle();
     if (!title || title->empty()) return {};
-    return measureText(*title, titleFont_, {kUnlimited, kUnlimited}, LineBreak::Clip, 1);
+    if (titleNumberOfLines_ == 1 && titleLineBreak_ == LineBreak::Clip)
+        return measureText(*title, titleFont_, {kUnlimited, kUnlimited}, LineBreak::Clip, 1);
+    float width = std::max(0.0f, bounds().width() - contentEdgeInsets_.left - contentEdgeInsets_.right);
+    return measureText(*title, titleFont_, {width, kUnlimited}, titleLineBreak_, titleNumberOfLines_);
 }
 
 // Image and title side by side, centred together in the content area.
@@ -123,9 +136,9 @@ void Button::drawRect(cairo_t* cr, const Rect&) {
     if (!title || title->empty()) return;
     Rect r = titleRect(ts, imageBox);
     if (titleShadowColor_) drawText(gc, *title, {r.x(), r.y() + 1, r.width(), r.height()}, titleFont_,
-                                    *titleShadowColor_, LineBreak::Clip, TextAlignment::Center, 1);
-    drawText(gc, *title, r, titleFont_, titleColorForState(s).value_or(defaultTitleColor), LineBreak::Clip,
-             TextAlignment::Center, 1);
+                                    *titleShadowColor_, titleLineBreak_, TextAlignment::Center, titleNumberOfLines_);
+    drawText(gc, *title, r, titleFont_, titleColorForState(s).value_or(defaultTitleColor), titleLineBreak_,
+             TextAlignment::Center, titleNumberOfLines_);
 }
 
 }  // namespace kit

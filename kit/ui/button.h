@@ -7,6 +7,7 @@
 #include <string>
 #include "kit/graphics/font.h"
 #include "kit/graphics/image.h"
+#include "kit/graphics/text.h"
 #include "kit/ui/control.h"
 
 namespace kit {
@@ -33,6 +34,12 @@ public:
 
     Font titleFont() const { return titleFont_; }
     void setTitleFont(const Font& font);
+    // The title's lines: one clipped line by default; 0 lines means as many as the
+    // text needs, wrapped inside the content width by the line break mode.
+    int titleNumberOfLines() const { return titleNumberOfLines_; }
+    void setTitleNumberOfLines(int lines);
+    LineBreak titleLineBreakMode() const { return titleLineBreak_; }
+    void setTitleLineBreakMode(LineBreak mode);
     std::optional<Color> titleShadowColor() const { return titleShadowColor_; }
     void setTitleShadowColor(const std::optional<Color>& color);
     EdgeInsets contentEdgeInsets() const { return contentEdgeInsets_; }
@@ -59,6 +66,8 @@ private:
     std::map<unsigned, ImagePtr> images_;
     std::map<unsigned, ImagePtr> backgroundImages_;
     Font titleFont_ = Font::systemFont(15);
+    int titleNumberOfLines_ = 1;
+    LineBreak titleLineBreak_ = LineBreak::Clip;
     std::optional<Color> titleShadowColor_;
     EdgeInsets contentEdgeInsets_;
     bool adjustsImageWhenHighlighted_ = true;

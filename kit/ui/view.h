@@ -103,7 +103,7 @@ public:
 
     // Sizing.
     virtual Size sizeThatFits(Size size) const;
-    void sizeToFit();
+    virtual void sizeToFit();
 
     // Display: drawRect paints this view's own content in its bounds coordinates;
     // render paints the view and its visible subviews, at the view's frame origin.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <webkit/webkit.h>
 #include "kit/foundation/log.h"
+#include "kit/net/url.h"
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
 #include "kit/web/webkit_network_session.h"
@@ -298,8 +299,9 @@ GtkWidget* WebKitWebEngine::widget() const {
 }
 
 void WebKitWebEngine::loadRequest(const URLRequest& request) {
-    // WebKit loads only GET requests here; the headers go along.
-    WebKitURIRequest* uriRequest = webkit_uri_request_new(request.url.c_str());
+    // WebKit loads only GET requests here; the headers go along. WebKit reads the
+    // address as Latin-1, so non-ASCII text must arrive as UTF-8 escapes.
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(URL::escaped(request.url).c_str());
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
         for (const auto& [name, value] : request.headers)
             soup_message_headers_append(headers, name.c_str(), value.c_str());
@@ -311,7 +313,8 @@ void WebKitWebEngine::loadRequest(const URLRequest& request) {
 
 void WebKitWebEngine::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
     state_->ownerLoad = OwnerLoad::Text;
-    webkit_web_view_load_html(state_->view, html.c_str(), baseURL ? baseURL->c_str() : nullptr);
+    std::optional<std::string> base = baseURL ? std::optional(URL::escaped(*baseURL)) : std::nullopt;
+    webkit_web_view_load_html(state_->view, html.c_str(), base ? base->c_str() : nullptr);
 }
 
 void WebKitWebEngine::reload() {

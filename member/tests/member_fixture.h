@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 #include <nlohmann/json.hpp>
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "devsite/recorder.h"
 #include "devsite/site.h"
 #include "devsite/state.h"

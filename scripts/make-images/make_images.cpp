@@ -1,5 +1,5 @@
 // Draws the client's own pictures: tab icons, bar backgrounds, tutorial pages,
-// avatar, share thumbnail, pull-to-refresh arrow and the chat bubble.
+// avatar, share thumbnail, share panel icons, pull-to-refresh arrow and the chat bubble.
 // Usage: make-images DIR
 #include <cairo.h>
 #include <cmath>
@@ -218,6 +218,148 @@ void avatarAndThumb() {
     });
 }
 
+// Share panel icons: 57 x 57 points, a rounded square in the service's colour
+// with a white sign.
+void shareIcon(const std::string& name, Color top, Color bottom, const std::function<void(cairo_t*, GraphicsContext&)>& sign) {
+    writeBoth(name, {57, 57}, [top, bottom, sign](cairo_t* cr, GraphicsContext& context) {
+        roundedRect(cr, 0, 0, 57, 57, 12);
+        cairo_clip(cr);
+        verticalGradient(cr, 0, 0, 57, 57, top, bottom);
+        setColor(cr, Color::white(1));
+        sign(cr, context);
+    });
+}
+
+void speechBubble(cairo_t* cr, double cx, double cy, double rx, double ry, double tailX, double tailY) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_fill(cr);
+    cairo_move_to(cr, cx - rx * 0.45, cy + ry * 0.6);
+    cairo_line_to(cr, tailX, tailY);
+    cairo_line_to(cr, cx - rx * 0.05, cy + ry * 0.8);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void eyeDot(cairo_t* cr, double x, double y, double r, Color c) {
+    setColor(cr, c);
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void shareIcons() {
+    const Color green = Color::rgb(0.17f, 0.72f, 0.22f);
+    shareIcon("weixin", Color::rgb(0.30f, 0.80f, 0.32f), green, [green](cairo_t* cr, GraphicsContext&) {
+        speechBubble(cr, 23, 24, 14, 11.5, 13, 38);
+        eyeDot(cr, 18, 22, 1.9, green);
+        eyeDot(cr, 28, 22, 1.9, green);
+        setColor(cr, Color::white(0.95f));
+        cairo_set_line_width(cr, 2.5);
+        cairo_save(cr);
+        cairo_translate(cr, 36, 35);
+        cairo_scale(cr, 12, 9.5);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_stroke_preserve(cr);
+        setColor(cr, Color::white(1));
+        cairo_fill(cr);
+        eyeDot(cr, 32, 34, 1.6, green);
+        eyeDot(cr, 40, 34, 1.6, green);
+    });
+    shareIcon("friends", Color::white(1), Color::white(0.93f), [](cairo_t* cr, GraphicsContext&) {
+        // An aperture of six coloured blades.
+        const Color blades[6] = {Color::rgb(0.96f, 0.26f, 0.21f), Color::rgb(1.0f, 0.76f, 0.03f),
+                                 Color::rgb(0.55f, 0.76f, 0.29f), Color::rgb(0.13f, 0.59f, 0.95f),
+                                 Color::rgb(0.40f, 0.23f, 0.72f), Color::rgb(0.91f, 0.12f, 0.39f)};
+        for (int i = 0; i < 6; ++i) {
+            double a = i * M_PI / 3;
+            setColor(cr, blades[i]);
+            cairo_move_to(cr, 28.5, 28.5);
+            cairo_arc(cr, 28.5, 28.5, 19, a, a + M_PI / 3 + 0.12);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        setColor(cr, Color::white(1));
+        cairo_arc(cr, 28.5, 28.5, 8, 0, 2 * M_PI);
+        cairo_fill(cr);
+    });
+    shareIcon("sina", Color::rgb(0.95f, 0.33f, 0.27f), Color::rgb(0.85f, 0.16f, 0.14f), [](cairo_t* cr, GraphicsContext&) {
+        // An eye under two arcs of a signal.
+        cairo_save(cr);
+        cairo_translate(cr, 25, 34);
+        cairo_scale(cr, 15, 10.5);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_fill(cr);
+        eyeDot(cr, 24, 35, 5, Color::rgb(0.20f, 0.18f, 0.18f));
+        eyeDot(cr, 25.5, 33.5, 1.5, Color::white(1));
+        setColor(cr, Color::rgb(1.0f, 0.80f, 0.20f));
+        cairo_set_line_width(cr, 3);
+        cairo_arc(cr, 38, 19, 6, -M_PI / 2, 0);
+        cairo_stroke(cr);
+        cairo_arc(cr, 38, 19, 12, -M_PI / 2, 0);
+        cairo_stroke(cr);
+    });
+    shareIcon("tecent", Color::rgb(0.22f, 0.62f, 0.93f), Color::rgb(0.10f, 0.45f, 0.80f), [](cairo_t* cr, GraphicsContext&) {
+        // A ringed dot on a curled stem.
+        cairo_set_line_width(cr, 4);
+        cairo_arc(cr, 30, 23, 10, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, 30, 23, 3.5, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_move_to(cr, 21, 28);
+        cairo_curve_to(cr, 17, 36, 17, 42, 20, 47);
+        cairo_stroke(cr);
+    });
+    shareIcon("space", Color::rgb(0.20f, 0.60f, 0.95f), Color::rgb(0.05f, 0.42f, 0.82f), [](cairo_t* cr, GraphicsContext&) {
+        // A five-pointed star.
+        setColor(cr, Color::rgb(1.0f, 0.84f, 0.20f));
+        for (int i = 0; i < 10; ++i) {
+            double r = i % 2 == 0 ? 20 : 8.5;
+            double a = -M_PI / 2 + i * M_PI / 5;
+            double x = 28.5 + r * std::cos(a), y = 30 + r * std::sin(a);
+            if (i == 0) cairo_move_to(cr, x, y);
+            else cairo_line_to(cr, x, y);
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+    shareIcon("qq", Color::rgb(0.16f, 0.69f, 0.95f), Color::rgb(0.05f, 0.55f, 0.85f), [](cairo_t* cr, GraphicsContext&) {
+        // A round penguin: white body, dark head, two eyes and a yellow scarf.
+        cairo_save(cr);
+        cairo_translate(cr, 28.5, 31);
+        cairo_scale(cr, 13, 17);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        setColor(cr, Color::rgb(0.12f, 0.12f, 0.14f));
+        cairo_fill(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 28.5, 37);
+        cairo_scale(cr, 9, 10);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        setColor(cr, Color::white(1));
+        cairo_fill(cr);
+        eyeDot(cr, 24.5, 22, 2.6, Color::white(1));
+        eyeDot(cr, 32.5, 22, 2.6, Color::white(1));
+        eyeDot(cr, 25, 22.5, 1.2, Color::rgb(0.1f, 0.1f, 0.1f));
+        eyeDot(cr, 32, 22.5, 1.2, Color::rgb(0.1f, 0.1f, 0.1f));
+        setColor(cr, Color::rgb(0.96f, 0.26f, 0.21f));
+        cairo_rectangle(cr, 18, 27, 21, 3.5);
+        cairo_fill(cr);
+        setColor(cr, Color::rgb(1.0f, 0.76f, 0.03f));
+        cairo_save(cr);
+        cairo_translate(cr, 28.5, 26);
+        cairo_scale(cr, 3.5, 2);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_fill(cr);
+    });
+}
+
 void arrow() {
     // Drawn pointing up; the header turns it down while the page is pulled.
     writeBoth("arrow", {24, 52}, [](cairo_t* cr, GraphicsContext&) {
@@ -235,20 +377,23 @@ void arrow() {
 }
 
 // The bubble: a rounded body with its tail at the bottom right, 40 x 30 pixels,
-// made for the cap insets top 13, left 13, bottom 13, right 21.
+// made for the cap insets top 13, left 13, bottom 13, right 21. It is drawn
+// mirrored too with the same caps, so everything curved stays within 13 pixels of
+// either side (and of the top and bottom): the edges between x 13 and 27 and
+// between y 13 and 17 are straight and stretch cleanly either way round.
 void bubblePath(cairo_t* cr) {
     cairo_new_path(cr);
     cairo_move_to(cr, 12, 0);
-    cairo_line_to(cr, 21, 0);
-    cairo_arc(cr, 21, 12, 12, -M_PI / 2, 0);
-    cairo_line_to(cr, 33, 19);
-    cairo_curve_to(cr, 33, 25, 36, 28, 40, 30);
-    cairo_curve_to(cr, 35, 30.5, 31, 29, 28.5, 27);
-    cairo_curve_to(cr, 26.5, 29, 24, 30, 21, 30);
+    cairo_line_to(cr, 28, 0);
+    cairo_arc(cr, 28, 6, 6, -M_PI / 2, 0);                 // top right, inside x 28..34
+    cairo_line_to(cr, 34, 19);
+    cairo_curve_to(cr, 34, 25, 36.5, 28, 40, 30);          // the tail's outer edge to its tip
+    cairo_curve_to(cr, 36, 30.5, 32.5, 29.5, 30.5, 28);    // back along its inner edge
+    cairo_curve_to(cr, 29.5, 29.3, 28.5, 30, 27, 30);
     cairo_line_to(cr, 12, 30);
-    cairo_arc(cr, 12, 18, 12, M_PI / 2, M_PI);
+    cairo_arc(cr, 12, 18, 12, M_PI / 2, M_PI);             // bottom left
     cairo_line_to(cr, 0, 12);
-    cairo_arc(cr, 12, 12, 12, M_PI, 3 * M_PI / 2);
+    cairo_arc(cr, 12, 12, 12, M_PI, 3 * M_PI / 2);         // top left
     cairo_close_path(cr);
 }
 
@@ -282,6 +427,7 @@ int main(int argc, char** argv) {
     bars();
     tutorials();
     avatarAndThumb();
+    shareIcons();
     arrow();
     bubbles();
 }

@@ -80,6 +80,9 @@ TEST_F(Bridge, OpenURLPushesPageOfComposedAddressAndGoBackPopsIt) {
         // Unescaped, "&page=2" is a parameter of its own and "=1" the third part of a pair.
         {"openurl-rawquery", "/kf/", "from"},
         {"openurl-absolute", "/game/", "from=1"},
+        // Chinese text decoded from the value goes out as UTF-8 escapes, once; the
+        // escape the page wrote itself stays as it was.
+        {"openurl-chinese", "/search.php", "kw=%E4%B8%AD%E6%96%87&tag=%E6%B8%B8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

@@ -1,6 +1,6 @@
 #include "page_fixture.h"
 
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/foundation/log.h"
 
 namespace {
@@ -29,6 +29,8 @@ TEST_F(PageTest, OpenurlPushesAPageAtTheComposedAddress) {
         {"HTTP%3A%2F%2Fother.example%2F", "http://m.kelva.comHTTP://other.example/"},
         {"http%3A%2F%2F", "http://m.kelva.comhttp://"},
         {"%E4%BD", std::nullopt},
+        // Decoded text goes out as UTF-8 escapes; escapes in the decoded value stay.
+        {"%2Fs%3Fq%3D%E4%B8%AD%20x%26t%3D%25E6%25B8%25B8", "http://m.kelva.com/s?q=%E4%B8%AD%20x&t=%E6%B8%B8"},
     };
     for (const Case& c : cases) {
         auto page = showPage("http://m.kelva.com/libao/?from=1#top");

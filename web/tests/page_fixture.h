@@ -16,11 +16,36 @@
 #include "kit/ui/window.h"
 #include "kit/web/scripted_web_engine.h"
 #include "net/RVQReachabilityWatcher.h"
+#include "tabs/TabBarController.h"
+#include "web/PageHost.h"
 #include "web/RVQWebViewController.h"
 
 inline constexpr const char* kMobile = "m.kelva.com";
 inline constexpr const char* kWww = "www.kelva.com";
 inline constexpr const char* kLibao = "http://m.kelva.com/libao/?from=1";
+
+// The application around the pages: a tab bar controller when the test has one,
+// and a record of what was passed to the application.
+struct RecordingPageHost : PageHost {
+    std::shared_ptr<TabBarController> tabs;
+    std::vector<std::optional<LoginData>> logins;
+    std::vector<kit::NavigationController*> accountScreensOpened;
+    int updateChecks = 0;
+
+    void setTabBarHidden(bool hidden) override {
+        if (tabs) tabs->setTabBarHidden(hidden);
+    }
+    int selectedTabIndex() const override { return tabs ? tabs->selectedIndex() : -1; }
+    int tabCount() const override { return tabs ? static_cast<int>(tabs->viewControllers().size()) : 0; }
+    void selectTab(int index) override {
+        if (tabs) tabs->setSelectedIndex(index);
+    }
+    void passLoginToHomePage(const std::optional<LoginData>& loginData) override { logins.push_back(loginData); }
+    void openAccountScreen(kit::NavigationController& navigation) override {
+        accountScreensOpened.push_back(&navigation);
+    }
+    void checkUpdate() override { ++updateChecks; }
+};
 
 class PageTest : public testing::Test {
 protected:
@@ -68,6 +93,7 @@ protected:
         page->setUrl(url);
         page->setStrTitle("游戏礼包");
         page->setOpenNewViewOnLink(openNewViewOnLink);
+        page->setPageHost(host);
         navigation = std::make_shared<kit::NavigationController>(page);
         window = std::make_shared<kit::Window>();
         window->setRootViewController(navigation);
@@ -88,6 +114,7 @@ protected:
         return nullptr;
     }
 
+    std::shared_ptr<RecordingPageHost> host = std::make_shared<RecordingPageHost>();
     std::shared_ptr<kit::SilentSoundPlayer> sounds = std::make_shared<kit::SilentSoundPlayer>();
     std::shared_ptr<kit::NavigationController> navigation;
     std::shared_ptr<kit::Window> window;

@@ -1,7 +1,7 @@
 #include "page_fixture.h"
 
 #include <nlohmann/json.hpp>
-#include "app/globals.h"
+#include "member/session_values.h"
 #include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
 #include "web/script_string.h"

@@ -27,12 +27,14 @@ protected:
             page->setPageTabImageName(icons[i]);
             page->setPageTabTitle(titles[i]);
             page->setOpenNewViewOnLink(true);
+            page->setPageHost(host);
             pages.push_back(page);
             navigations.push_back(std::make_shared<kit::NavigationController>(page));
         }
         tabs = std::make_shared<TabBarController>();
         tabs->setViewControllers(navigations);
         tabs->setDelegate(selections);
+        host->tabs = tabs;
         window = std::make_shared<kit::Window>();
         window->setRootViewController(tabs);
         window->makeKeyAndVisible();
@@ -78,6 +80,26 @@ TEST_F(PageTabsTest, HidetabHidesTheStripAndPagesPassHidingOn) {
     EXPECT_FALSE(tabs->tabBar()->isHidden());
     pages[0]->setTabBarHidden(true);
     EXPECT_TRUE(tabs->tabBar()->isHidden());
+
+    // A page opened by the bridge reaches the same application.
+    pages[0]->setTabBarHidden(false);
+    fire(0, "kelvacallback://openurl?url=%2Fmember%2F");
+    auto nav = std::dynamic_pointer_cast<kit::NavigationController>(tabs->viewControllers()[0]);
+    auto pushed = std::dynamic_pointer_cast<RVQWebViewController>(nav->topViewController());
+    ASSERT_NE(pushed, pages[0]);
+    pushed->setTabBarHidden(true);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+}
+
+TEST_F(PageTabsTest, PageWithoutHostChangesNoTab) {
+    auto orphan = std::make_shared<RVQWebViewController>();
+    orphan->setUrl("http://m.kelva.com/tab9");
+    orphan->view();
+    engine(*orphan).simulateNavigation("kelvacallback://gotopage?page=3", kit::NavigationType::Other);
+    engine(*orphan).simulateNavigation("kelvacallback://hidetab", kit::NavigationType::Other);
+    orphan->respondsToSwipeGesture(SwipeDirection::Left);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
 }
 
 TEST_F(PageTabsTest, SwipesMoveBetweenNeighbouringTabs) {

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "member/session_values.h"
 
 std::string gUserID;
 std::string gUserName;

@@ -1,5 +1,5 @@
 #pragma once
-// Process-wide session values (main thread only).
+// The member session's process-wide values (main thread only).
 #include <memory>
 #include <string>
 

@@ -1,0 +1,193 @@
+#include "share/GHShare.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "kit/foundation/log.h"
+#include "kit/foundation/paths.h"
+#include "kit/graphics/codecs.h"
+#include "kit/graphics/image.h"
+#include "kit/net/url.h"
+#include "kit/net/url_loader.h"
+#include "net/site_address.h"
+
+namespace {
+
+using OptString = GHShare::OptString;
+
+struct PanelRow {
+    const char* caption;
+    const char* icon;
+    kit::ShareTarget target;
+};
+
+// In the order the panel shows them; the panel reports the position in this list.
+constexpr std::array<PanelRow, 6> kRows = {{
+    {"微信好友", "weixin", kit::ShareTarget::WeChatSession},
+    {"微信朋友圈", "friends", kit::ShareTarget::WeChatTimeline},
+    {"新浪微博", "sina", kit::ShareTarget::SinaWeibo},
+    {"腾讯微博", "tecent", kit::ShareTarget::TencentWeibo},
+    {"QQ空间", "space", kit::ShareTarget::QZone},
+    {"QQ", "qq", kit::ShareTarget::QQ},
+}};
+
+bool needsDefault(const OptString& value) { return !value || value->empty() || *value == "null"; }
+
+// The text with the link appended directly; an absent part counts as empty.
+std::string textFollowedByLink(const OptString& text, const OptString& link) {
+    return text.value_or("") + link.value_or("");
+}
+
+bool isHttpAddress(const std::string& address) {
+    auto url = kit::URL::parse(address);
+    return url && (url->scheme() == "http" || url->scheme() == "https");
+}
+
+// Written beside the target and renamed over it, so a reader never sees half a file.
+void writeAtomically(const std::string& path, const std::string& bytes) {
+    std::string temporary = path + ".part-" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(temporary, ec);
+            return;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+    }
+}
+
+void shareResult(kit::ShareTarget, kit::ShareResponseState state, const std::optional<kit::ShareError>& error) {
+    if (state == kit::ShareResponseState::Success) {
+        kit::log("分享成功");
+    } else if (state == kit::ShareResponseState::Fail) {
+        kit::log("分享失败,错误码:%d,错误描述:%@", error ? error->code : 0,
+                 error ? std::optional<std::string>(error->description) : std::nullopt);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<GHShare> GHShare::sharedHandler() {
+    static std::shared_ptr<GHShare> instance = std::make_shared<GHShare>();
+    return instance;
+}
+
+GHShare::GHShare()
+    : strShareImg_(defaultShareImg()),
+      strShareText_(defaultShareText()),
+      strShareLink_(defaultShareLink()),
+      strShareTitle_(defaultShareTitle()) {}
+
+std::string GHShare::defaultShareImg() { return kit::Paths::resourcePath("weixin_thumb@2x", "png"); }
+
+std::string GHShare::defaultShareText() {
+    return "骚年，我刚刚发现了一款基友必备神器，咔咔玩家圈，好基友，一辈子。";
+}
+
+std::string GHShare::defaultShareLink() { return wwwSiteAddress("/app/"); }
+
+std::string GHShare::defaultShareTitle() { return "咔咔玩家圈"; }
+
+void GHShare::setShareInfo(const OptString& img, const OptString& text, const OptString& link,
+                           const OptString& title) {
+    strShareImg_ = img;
+    strShareText_ = text;
+    strShareLink_ = link;
+    strShareTitle_ = title;
+}
+
+void GHShare::showSharePannel(const std::shared_ptr<kit::View>& view) {
+    std::vector<std::string> captions, icons;
+    for (const auto& row : kRows) {
+        captions.emplace_back(row.caption);
+        icons.emplace_back(row.icon);
+    }
+    auto panel = std::make_shared<kit::SharePanel>(std::string("分享到社交平台"), weak_from_this(), "取消",
+                                                   captions, icons);
+    panel->showInView(view);
+    panel_ = panel;
+}
+
+std::optional<kit::ShareAttachment> GHShare::preparePicture(const OptString& img) const {
+    std::string path;
+    if (img && !img->empty() && isHttpAddress(*img)) {
+        kit::URLRequest request;
+        request.url = *img;
+        request.timeoutSeconds = pictureTimeoutSeconds_;
+        kit::URLResult result = kit::URLLoader::sendSynchronous(request);
+        kit::ImagePtr image;
+        if (!result.error && result.response) image = kit::Image::fromData(result.data);
+        if (image) {
+            path = kit::format("%@/temp.png", kit::Paths::temporaryDir());
+            if (auto png = kit::encodePNG(*image)) writeAtomically(path, *png);
+        }
+    }
+    if (path.empty()) path = defaultShareImg();
+    return kit::SharingClient::imageWithPath(path);
+}
+
+void GHShare::send(const kit::ShareContent& content, kit::ShareTarget target) {
+    kit::SharingClient::shared().shareContent(content, target, true, shareResult);
+}
+
+void GHShare::didSelectItemAtIndex(kit::SharePanel&, int index) {
+    if (static_cast<unsigned>(index) > 5) return;
+    const PanelRow& row = kRows[static_cast<std::size_t>(index)];
+
+    if (needsDefault(strShareImg_)) strShareImg_ = defaultShareImg();
+    if (needsDefault(strShareText_)) strShareText_ = defaultShareText();
+    if (needsDefault(strShareLink_)) strShareLink_ = defaultShareLink();
+
+    auto picture = preparePicture(strShareImg_);
+    kit::ShareContent content;
+    switch (index) {
+    case 0:
+        content = kit::SharingClient::content(strShareText_, strShareText_, picture, strShareTitle_, strShareLink_,
+                                              strShareText_, kit::ShareContentType::News);
+        break;
+    case 1:
+        content = kit::SharingClient::content(strShareText_, strShareText_, picture, strShareText_, strShareLink_,
+                                              strShareText_, kit::ShareContentType::News);
+        break;
+    default: {
+        std::string body = textFollowedByLink(strShareText_, strShareLink_);
+        content = kit::SharingClient::content(body, body, picture, strShareTitle_, strShareLink_, strShareText_,
+                                              kit::ShareContentType::Text);
+        break;
+    }
+    }
+    send(content, row.target);
+    kit::log("%d", index);
+}
+
+void GHShare::didCancel(kit::SharePanel&) { kit::log("GHShare: share panel cancelled"); }
+
+void GHShare::shareToFriends(const OptString& text, const OptString& img, const OptString& link,
+                             const OptString& title) {
+    auto picture = preparePicture(img);
+    send(kit::SharingClient::content(text, text, picture, title, link, text, kit::ShareContentType::News),
+         kit::ShareTarget::WeChatTimeline);
+}
+
+void GHShare::shareToWeixin(const OptString& text, const OptString& img, const OptString& link,
+                            const OptString& title) {
+    // The same as shareToFriends: a link card to the WeChat timeline.
+    shareToFriends(text, img, link, title);
+}
+
+void GHShare::shareToQZone(const OptString& text, const OptString& img, const OptString& link,
+                           const OptString& title) {
+    auto picture = preparePicture(img);
+    std::string body = textFollowedByLink(text, link);
+    send(kit::SharingClient::content(body, body, picture, title, link, text, kit::ShareContentType::Text),
+         kit::ShareTarget::QZone);
+}

@@ -1,0 +1,26 @@
+# Builds each probe pair: the include of a folder above must fail for want of the
+# header, the include of a folder below must build.
+set(failures 0)
+foreach(probe ${PROBES})
+  string(REPLACE "|" ";" fields ${probe})
+  list(GET fields 0 id)
+  list(GET fields 1 header)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target layering_probe_${id}_below
+                  RESULT_VARIABLE below_status OUTPUT_VARIABLE below_out ERROR_VARIABLE below_out)
+  if(NOT below_status EQUAL 0)
+    message(SEND_ERROR "${id}: the lower include does not build:\n${below_out}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target layering_probe_${id}_above
+                  RESULT_VARIABLE above_status OUTPUT_VARIABLE above_out ERROR_VARIABLE above_out)
+  string(FIND "${above_out}" "${header}: No such file" missing)
+  if(above_status EQUAL 0 OR missing EQUAL -1)
+    message(SEND_ERROR "${id}: ${header} is visible from below (status ${above_status}):\n${above_out}")
+    math(EXPR failures "${failures} + 1")
+  else()
+    message(STATUS "${id}: ${header} not visible, as it must be")
+  endif()
+endforeach()
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} layering probe(s) failed")
+endif()
