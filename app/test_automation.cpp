@@ -12,6 +12,7 @@
 #include "kit/ui/alert_panel.h"
 #include "kit/ui/pasteboard.h"
 #include "kit/ui/screen.h"
+#include "share/GHShare.h"
 #include "web/RVQWebViewController.h"
 
 namespace TestAutomation {
@@ -95,6 +96,27 @@ nlohmann::json pages() {
     return list;
 }
 
+// The share panel on screen: its title, its cancel text and each target's caption
+// with the icon's frame in window coordinates; null when none is up.
+nlohmann::json sharePanel() {
+    auto panel = GHShare::sharedHandler()->currentPanel();
+    if (!panel || !panel->isVisible()) return nullptr;
+    if (auto window = panel->window()) window->layoutIfNeeded();
+    nlohmann::json items = nlohmann::json::array();
+    for (size_t i = 0; i < panel->itemButtons().size(); ++i) {
+        const auto& button = panel->itemButtons()[i];
+        kit::Rect f = button->convertRectTo(button->bounds(), nullptr);
+        items.push_back({{"caption", panel->captionLabels()[i]->text().value_or("")},
+                         {"frame", {f.origin.x, f.origin.y, f.size.width, f.size.height}}});
+    }
+    const auto& cancel = panel->cancelButton();
+    kit::Rect c = cancel->convertRectTo(cancel->bounds(), nullptr);
+    return {{"title", panel->titleLabel()->text().value_or("")},
+            {"cancel", cancel->currentTitle().value_or("")},
+            {"cancelFrame", {c.origin.x, c.origin.y, c.size.width, c.size.height}},
+            {"items", items}};
+}
+
 std::string rest(std::istringstream& in) {
     std::string text;
     std::getline(in >> std::ws, text);
@@ -157,6 +179,7 @@ std::string perform(const std::string& command) {
         return text ? dump(*text) : "null";
     }
     if (verb == "pages") return dump(pages());
+    if (verb == "share-panel") return dump(sharePanel());
     return "unknown command";
 }
 

@@ -250,4 +250,15 @@ std::optional<std::string> base64Decode(std::string_view text) {
     return out;
 }
 
+std::string localizedDateTime(std::chrono::system_clock::time_point when) {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    GDateTime* local = g_date_time_new_from_unix_local(static_cast<gint64>(seconds));
+    if (!local) return {};
+    gchar* text = g_date_time_format(local, "%x %X");
+    std::string result = text ? text : "";
+    g_free(text);
+    g_date_time_unref(local);
+    return result;
+}
+
 }  // namespace kit

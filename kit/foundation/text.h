@@ -1,5 +1,6 @@
 #pragma once
 // Text helpers shared by the whole client.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,5 +53,9 @@ std::string makeUUID();
 std::string base64Encode(std::string_view bytes);
 // Absent when the text is not valid base64.
 std::optional<std::string> base64Decode(std::string_view text);
+
+// A date and time in the current locale's own representation (its preferred date,
+// then its preferred time of day), in the local time zone.
+std::string localizedDateTime(std::chrono::system_clock::time_point when);
 
 }  // namespace kit

@@ -16,7 +16,13 @@ namespace kit::gtk {
 
 struct WebViewPlacement {
     std::shared_ptr<WebView> view;
-    Rect frame;   // in the root's coordinates, cut to what the ancestors let show
+    // Where the page's widget goes: the web view less the room its scroll view
+    // has opened above the content (a pull past the top, a refresh indicator),
+    // in the root's coordinates, cut to what the ancestors let show.
+    Rect frame;
+    // The whole web view, cut the same way; what lies in it above `frame` is
+    // painted from the model (its scroll view's own subviews).
+    Rect area;
 };
 
 class LayeredScene {
@@ -35,6 +41,10 @@ public:
     // Whether a touch at the point belongs to the model's views rather than to
     // a web widget (or to nothing).
     bool takesPoint(Point point) const;
+
+    // The web view whose page a touch at the point lands on (the top-most one),
+    // null when a model view or nothing is there.
+    std::shared_ptr<WebView> webViewAt(Point point) const;
 
 private:
     std::shared_ptr<View> root_;

@@ -1,5 +1,7 @@
 #include "kit/gtk/stage.h"
 
+#include <cmath>
+
 #include "kit/ui/application.h"
 #include "kit/ui/scroll_view.h"
 #include "kit/ui/web_view.h"
@@ -78,11 +80,13 @@ private:
 
 Stage::Stage() {
     displayToken_ = DisplaySignal::connect([this] { scheduleSync(); });
+    watchPulls();
 }
 
 Stage::~Stage() {
     DisplaySignal::disconnect(displayToken_);
     pendingSync_.disconnect();
+    wheelEnd_.disconnect();
     for (auto& [view, entry] : webWidgets_) {
         if (gtk_widget_get_parent(entry.widget) == GTK_WIDGET(gobj()))
             gtk_fixed_remove(gobj(), entry.widget);
@@ -182,6 +186,134 @@ void Stage::order() {
         if (it != webWidgets_.end())
             gtk_fixed_move(gobj(), it->second.widget, placement.frame.x(), placement.frame.y());
     }
+}
+
+// The stage sees pointer, touch and wheel input before the web widgets (capture
+// phase). A vertical drag that starts on a page showing its top and goes down
+// (or, with the room at the top open, goes up) is claimed: the widget hears no
+// more of it, and it drags the model's scroll view as a finger would, so the
+// refresh indicator inside it works as on a phone. Any other drag is let go at
+// once and the page handles it as before. The wheel and the touchpad do the same
+// with scrolling past the top; the pull ends when the touchpad's scroll ends,
+// or after a pause of the wheel.
+void Stage::watchPulls() {
+    auto drag = Gtk::GestureDrag::create();
+    drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    drag->signal_drag_begin().connect([this, gesture = drag.get()](double x, double y) {
+        drag_ = {};
+        auto view = scene_.webViewAt({static_cast<float>(x), static_cast<float>(y)});
+        if (!view || !WebKitWebEngine::from(view->engine()) || !view->scrollView()) {
+            gesture->set_state(Gtk::EventSequenceState::DENIED);
+            return;
+        }
+        drag_.mode = DragPull::Mode::Undecided;
+        drag_.view = view;
+    });
+    drag->signal_drag_update().connect([this, gesture = drag.get()](double dx, double dy) {
+        auto view = drag_.view.lock();
+        auto scroll = view ? view->scrollView() : nullptr;
+        if (!scroll) {
+            drag_ = {};
+            gesture->set_state(Gtk::EventSequenceState::DENIED);
+            return;
+        }
+        if (drag_.mode == DragPull::Mode::Undecided) {
+            if (std::hypot(dx, dy) <= ScrollView::dragThreshold)
+                return;
+            if (!pullBegins(view, dx, dy)) {
+                drag_ = {};
+                gesture->set_state(Gtk::EventSequenceState::DENIED);
+                return;
+            }
+            gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+            drag_.mode = DragPull::Mode::Pulling;
+            drag_.startOffset = scroll->contentOffset().y;
+            drag_.startDy = dy;
+            scroll->beginDragging();
+        }
+        if (drag_.mode != DragPull::Mode::Pulling)
+            return;
+        // The content follows the finger down, and back up as far as its top.
+        float y = std::min(0.f, drag_.startOffset - static_cast<float>(dy - drag_.startDy));
+        scroll->setContentOffset({scroll->contentOffset().x, y});
+    });
+    auto finish = [this] {
+        auto view = drag_.view.lock();
+        bool pulling = drag_.mode == DragPull::Mode::Pulling;
+        drag_ = {};
+        if (pulling && view && view->scrollView())
+            view->scrollView()->endDragging();
+    };
+    drag->signal_drag_end().connect([finish](double, double) { finish(); });
+    drag->signal_cancel().connect([finish](Gdk::EventSequence*) { finish(); });
+    add_controller(drag);
+
+    auto wheel = Gtk::EventControllerScroll::create();
+    wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
+    wheel->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    wheel->signal_scroll().connect(
+        [this, controller = wheel.get()](double, double dy) {
+            double x = 0, y = 0;
+            auto event = controller->get_current_event();
+            if (!event || !event->get_position(x, y))
+                return false;
+            // Surface units are points already (touchpads); a wheel notch moves 40.
+            bool wheelUnits = controller->get_unit() == Gdk::ScrollUnit::WHEEL;
+            bool pulling = !wheelPull_.expired();
+            wheelPull(x, y, dy, wheelUnits);
+            return pulling || !wheelPull_.expired();
+        },
+        false);
+    wheel->signal_scroll_end().connect([this] { endWheelPull(); });
+    add_controller(wheel);
+}
+
+bool Stage::pullBegins(const std::shared_ptr<WebView>& view, double dx, double dy) const {
+    if (std::fabs(dy) <= std::fabs(dx))
+        return false;
+    auto* engine = WebKitWebEngine::from(view->engine());
+    if (dy > 0)
+        return engine && engine->isScrolledToTop();
+    return view->scrollView()->contentOffset().y < 0;
+}
+
+void Stage::wheelPull(double x, double y, double dy, bool wheelUnits) {
+    auto scroll = wheelPull_.lock();
+    float step = static_cast<float>(wheelUnits ? dy * 40 : dy);
+    if (!scroll) {
+        wheelPull_.reset();
+        if (step >= 0)
+            return;
+        auto view = scene_.webViewAt({static_cast<float>(x), static_cast<float>(y)});
+        auto* engine = view ? WebKitWebEngine::from(view->engine()) : nullptr;
+        if (!engine || !engine->isScrolledToTop() || !view->scrollView())
+            return;
+        scroll = view->scrollView();
+        wheelPull_ = scroll;
+        scroll->beginDragging();
+    }
+    float offset = std::min(0.f, scroll->contentOffset().y + step);
+    scroll->setContentOffset({scroll->contentOffset().x, offset});
+    wheelEnd_.disconnect();
+    if (offset >= 0) {
+        endWheelPull();
+        return;
+    }
+    // A wheel has no end of its own: a pause lets go.
+    wheelEnd_ = Glib::signal_timeout().connect(
+        [this] {
+            endWheelPull();
+            return false;
+        },
+        300);
+}
+
+void Stage::endWheelPull() {
+    wheelEnd_.disconnect();
+    auto scroll = wheelPull_.lock();
+    wheelPull_.reset();
+    if (scroll)
+        scroll->endDragging();
 }
 
 }  // namespace kit::gtk

@@ -9,6 +9,10 @@
 #include "kit/gtk/layered_scene.h"
 #include "kit/ui/view.h"
 
+namespace kit {
+class ScrollView;
+}
+
 namespace kit::gtk {
 
 class Stage : public Gtk::Fixed {
@@ -27,6 +31,12 @@ private:
     };
 
     void scheduleSync();
+    // Pulls past the top of a page: a drag or a wheel over a web widget whose
+    // page shows its top moves the model's scroll view instead of the page.
+    void watchPulls();
+    bool pullBegins(const std::shared_ptr<WebView>& view, double dx, double dy) const;
+    void wheelPull(double x, double y, double dy, bool wheelUnits);
+    void endWheelPull();
     void placeWebWidgets();
     void order();
     std::shared_ptr<Window> modelWindow() const;
@@ -36,6 +46,16 @@ private:
     std::map<const WebView*, WebWidget> webWidgets_;
     DisplaySignal::Token displayToken_ = 0;
     sigc::connection pendingSync_;
+
+    struct DragPull {
+        enum class Mode { None, Undecided, Pulling } mode = Mode::None;
+        std::weak_ptr<WebView> view;
+        float startOffset = 0;
+        double startDy = 0;
+    };
+    DragPull drag_;
+    std::weak_ptr<ScrollView> wheelPull_;
+    sigc::connection wheelEnd_;
 };
 
 }  // namespace kit::gtk

@@ -62,7 +62,8 @@ void Label::setShadowOffset(Size offset) {
 
 Size Label::sizeThatFits(Size size) const {
     if (!text_ || text_->empty()) return {};
-    Size within{size.width > 0 ? size.width : kUnlimited, size.height > 0 ? size.height : kUnlimited};
+    float width = size.width > 0 ? size.width : preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : kUnlimited;
+    Size within{width, size.height > 0 ? size.height : kUnlimited};
     return measureText(*text_, font_, within, lineBreak_, numberOfLines_);
 }
 

@@ -36,7 +36,11 @@ public:
     Size shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(Size offset);
 
-    // The text's size within `size` (its width wraps, its height limits the lines).
+    // The widest the label wants to be when it sizes itself to its text; 0: no limit.
+    float preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+    void setPreferredMaxLayoutWidth(float width) { preferredMaxLayoutWidth_ = width; }
+    // The text's size within `size` (its width wraps, its height limits the lines;
+    // without a width, the preferred maximum width wraps).
     Size sizeThatFits(Size size) const override;
     void drawRect(cairo_t* cr, const Rect& rect) override;
 
@@ -51,6 +55,7 @@ private:
     LineBreak lineBreak_ = LineBreak::TruncateTail;
     std::optional<Color> shadowColor_;
     Size shadowOffset_{0, -1};
+    float preferredMaxLayoutWidth_ = 0;
 };
 
 }  // namespace kit

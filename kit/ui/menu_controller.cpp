@@ -69,7 +69,16 @@ void MenuController::setMenuVisible(bool visible, bool) {
     for (MenuAction a : {MenuAction::Copy})
         if (responder->canPerformAction(a)) actions.push_back(a);
     if (actions.empty()) return;
-    if (overlay_) setMenuVisible(false, false);
+    // Shown again while up, the menu only moves to its new target: it was never
+    // hidden, so nobody hears of a hide or a second show.
+    bool wasVisible = static_cast<bool>(overlay_);
+    if (overlay_) {
+        overlay_->removeFromSuperview();
+        overlay_.reset();
+        bar_.reset();
+        buttons_.clear();
+        actions_.clear();
+    }
 
     actions_ = actions;
     overlay_ = std::make_shared<MenuOverlay>();
@@ -96,7 +105,7 @@ void MenuController::setMenuVisible(bool visible, bool) {
     float y = t.minY() - kBarHeight - kGap;
     if (y < kGap) y = t.maxY() + kGap;
     bar_->setFrame(Rect(x, y, width, kBarHeight));
-    NotificationCenter::defaultCenter().post(kMenuControllerDidShowMenuNotification, this);
+    if (!wasVisible) NotificationCenter::defaultCenter().post(kMenuControllerDidShowMenuNotification, this);
 }
 
 void MenuController::perform(MenuAction action) {

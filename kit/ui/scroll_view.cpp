@@ -91,10 +91,8 @@ void ScrollView::touchesMoved(const Touch& touch) {
     Point p = touch.windowLocation;
     if (!dragging_) {
         if (std::hypot(p.x - touchStart_.x, p.y - touchStart_.y) <= dragThreshold) return;
-        dragging_ = true;
         dragStartLocation_ = p;
-        dragStartOffset_ = contentOffset();
-        if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+        beginDragging();
         return;
     }
     Point offset = dragStartOffset_;
@@ -114,13 +112,23 @@ void ScrollView::touchesEnded(const Touch& touch) {
 
 void ScrollView::touchesCancelled(const Touch&) { endDrag(); }
 
-// The drag is over before the content settles, so observers see the settling
-// offset with the dragging flag already cleared.
+void ScrollView::beginDragging() {
+    if (dragging_) return;
+    dragging_ = true;
+    dragStartOffset_ = contentOffset();
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+// The drag is over before the content settles. Observers first hear the offset
+// where the finger let go with the dragging flag cleared (the first moment of
+// the settling, in which they may still widen the insets), then the resting
+// offset within the insets as they are then.
 void ScrollView::endDrag() {
     if (!dragging_) return;
     dragging_ = false;
     auto self = weak_from_this().lock();   // kept alive through observers and delegates
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, false);
+    offsetChanged();
     setContentOffset(restingOffset(contentOffset()));
 }
 

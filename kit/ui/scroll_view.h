@@ -65,6 +65,12 @@ public:
     int addOffsetObserver(OffsetObserver observer);
     void removeOffsetObserver(int token);
 
+    // Drags moved from outside the model's touches (the presenter's pulls over a
+    // real web page): while dragging, setContentOffset moves the content as the
+    // finger would; endDragging lets go and the content settles.
+    void beginDragging();
+    void endDragging() { endDrag(); }
+
     // Drags: the window hands a touch here once it moves past dragThreshold.
     void touchesBegan(const Touch& touch) override;
     void touchesMoved(const Touch& touch) override;

@@ -133,6 +133,33 @@ void setProcessAgent(const std::string& agent) {
     webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(), message);
 }
 
+// Where the page reports its scrolling: a script world of our own, which the
+// page's scripts cannot see, so a page cannot speak on this channel.
+constexpr const char* scrollWorld = "kelva-scroll";
+constexpr const char* scrollHandler = "kelvaScroll";
+
+// Tells us whether the top of the page is in view, each time that changes.
+constexpr const char* scrollScript = R"JS((function () {
+  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvaScroll;
+  if (!channel) return;
+  var last = null;
+  function report() {
+    var top = window.scrollY <= 0;
+    if (top !== last) { last = top; channel.postMessage(top); }
+  }
+  window.addEventListener('scroll', report, { passive: true, capture: true });
+  window.addEventListener('load', report);
+  report();
+})();)JS";
+
+void addScrollScript(WebKitUserContentManager* content) {
+    WebKitUserScript* script =
+        webkit_user_script_new_for_world(scrollScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, scrollWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
 struct Evaluation {
     bool done = false;
     std::optional<std::string> result;
@@ -175,6 +202,7 @@ struct WebKitWebEngine::State {
     bool refused = false;   // a navigation was refused since the last start
     std::string agent;      // the agent asked for, when WebKit would not take it
     std::string ownAgent;   // WebKit's default
+    bool atTop = true;      // the page shows its top
 };
 
 struct WebKitWebEngine::Signals {
@@ -231,9 +259,17 @@ struct WebKitWebEngine::Signals {
         return TRUE;
     }
 
+    static void scrolled(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        if (value && jsc_value_is_boolean(value))
+            engine->state_->atTop = jsc_value_to_boolean(value);
+    }
+
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
+        if (event == WEBKIT_LOAD_COMMITTED)
+            state.atTop = true;   // a new document; it says so if it is restored further down
         if (event == WEBKIT_LOAD_STARTED) {
             state.started = true;
             state.failed = false;
@@ -279,11 +315,17 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
     g_signal_connect(state_->view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(state_->view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
     g_signal_connect(state_->view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view);
+    g_signal_connect(content, (std::string("script-message-received::") + scrollHandler).c_str(),
+                     G_CALLBACK(Signals::scrolled), this);
+    webkit_user_content_manager_register_script_message_handler(content, scrollHandler, scrollWorld);
+    addScrollScript(content);
 }
 
 WebKitWebEngine::~WebKitWebEngine() {
     *state_->alive = false;
     g_signal_handlers_disconnect_by_data(state_->view, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view), this);
     webkit_web_view_stop_loading(state_->view);
     g_object_unref(state_->view);
     if (state_->ownSession)
@@ -296,6 +338,10 @@ void WebKitWebEngine::install() {
 
 GtkWidget* WebKitWebEngine::widget() const {
     return GTK_WIDGET(state_->view);
+}
+
+bool WebKitWebEngine::isScrolledToTop() const {
+    return state_->atTop;
 }
 
 void WebKitWebEngine::loadRequest(const URLRequest& request) {
@@ -397,6 +443,7 @@ void WebKitWebEngine::setUserAgent(const std::string& agent) {
     WebKitSettings* settings = webkit_web_view_get_settings(state_->view);
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view);
     webkit_user_content_manager_remove_all_scripts(content);
+    addScrollScript(content);
     if (webKitAcceptsAgent(agent)) {
         state_->agent.clear();
         webkit_settings_set_user_agent(settings, agent.c_str());

@@ -24,6 +24,11 @@ public:
 
     GtkWidget* widget() const;
 
+    // Whether the page shows its top (the presenter lets a pull past it reach the
+    // model's scroll view). Learnt from the page as it scrolls; a new page starts
+    // at its top.
+    bool isScrolledToTop() const;
+
     void loadRequest(const URLRequest& request) override;
     void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override;
     void reload() override;

@@ -20,6 +20,9 @@
 //   clipboard             -> the general pasteboard's text as a JSON string, or null
 //   pages                 -> [{url, title}] for each page of the selected tab's stack
 //                            (its url setting and title label text, null when absent)
+//   share-panel           -> null, or the share panel on screen: {title, cancel,
+//                            cancelFrame, items: [{caption, frame}]}, frames [x, y, w, h]
+//                            in window coordinates
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
 #include <functional>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/gtk/layered_scene.h"
+#include "kit/ui/scroll_view.h"
 #include "kit/ui/web_view.h"
 
 namespace kit::gtk {
@@ -87,6 +88,35 @@ TEST(LayeredSceneTest, HiddenAndClippedWebViews) {
     EXPECT_EQ(scene.webViews()[0].view, inner);
     EXPECT_EQ(scene.webViews()[0].frame, Rect(0, 50, 50, 50));
     EXPECT_EQ(pixel(scene, 0, 15, 35), "0 0 255 255");  // the hidden web view splits nothing
+}
+
+// A pull past the top of the page (or a refresh indicator held open) moves the
+// page's widget down; what the web view holds above its content shows in the
+// room left, below the widget, and belongs to the page for touches.
+TEST(LayeredSceneTest, RoomOpenedAboveThePageShowsTheWebViewsOwnSubviews) {
+    Tree tree;
+    auto scroll = tree.web->scrollView();
+    auto header = box({0, -60, 100, 60}, Color::rgb(1, 1, 0));
+    scroll->addSubview(header);
+    LayeredScene resting(tree.root);
+    EXPECT_EQ(resting.webViews()[0].frame, Rect(0, 20, 100, 60));
+    EXPECT_EQ(pixel(resting, 0, 50, 22), "255 0 0 255") << "nothing of the header at rest";
+
+    scroll->setContentOffset({0, -25});
+    LayeredScene pulled(tree.root);
+    ASSERT_EQ(pulled.webViews().size(), 1u);
+    EXPECT_EQ(pulled.webViews()[0].frame, Rect(0, 45, 100, 35));
+    EXPECT_EQ(pulled.webViews()[0].area, Rect(0, 20, 100, 60));
+    EXPECT_EQ(pixel(pulled, 0, 50, 22), "255 255 0 255") << "the header's bottom, under the bar-free top";
+    EXPECT_EQ(pixel(pulled, 0, 50, 44), "255 255 0 255");
+    EXPECT_EQ(pixel(pulled, 0, 50, 47), "255 0 0 255") << "the content area below is the widget's";
+    EXPECT_EQ(pixel(pulled, 1, 50, 22), "0 0 0 0") << "nothing of it above the widget";
+    EXPECT_EQ(pulled.webViewAt({50, 30}), tree.web);
+    EXPECT_EQ(pulled.webViewAt({15, 35}), nullptr) << "the badge is the model's";
+    EXPECT_EQ(pulled.webViewAt({50, 10}), nullptr);
+
+    scroll->setContentOffset({0, -500});
+    EXPECT_EQ(LayeredScene(tree.root).webViews()[0].frame.height(), 0) << "pulled past its whole height";
 }
 
 }  // namespace

@@ -106,6 +106,33 @@ TEST_F(TouchTest, ContentInsetWidensTheRestingRange) {
     EXPECT_EQ(scroll->contentOffset(), Point(0, -60));
 }
 
+// A header that opens room at the top when the finger lifts (as pull-to-refresh
+// headers do) keeps the content below it: the release is heard before the settling.
+TEST_F(TouchTest, InsetWidenedAtTheReleaseHoldsTheSettledContent) {
+    auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 320, 400));
+    scroll->setContentSize({320, 1000});
+    window->addSubview(scroll);
+    std::vector<std::pair<float, bool>> seen;
+    scroll->addOffsetObserver([&](Point p) {
+        seen.push_back({p.y, scroll->isDragging()});
+        if (!scroll->isDragging() && p.y < -60) scroll->setContentInset({60, 0, 0, 0});
+    });
+    window->sendTouches({{10, 50}, {10, 70}, {10, 120}, {10, 200}});
+    EXPECT_EQ(scroll->contentOffset(), Point(0, -60));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2], std::make_pair(-130.0f, false)) << "the release, where the finger let go";
+
+    // Driven from outside the touches, a drag behaves the same.
+    scroll->setContentInset({});
+    scroll->setContentOffset({0, 0});
+    scroll->beginDragging();
+    EXPECT_TRUE(scroll->isDragging());
+    scroll->setContentOffset({0, -90});
+    scroll->endDragging();
+    EXPECT_FALSE(scroll->isDragging());
+    EXPECT_EQ(scroll->contentOffset(), Point(0, -60));
+}
+
 TEST_F(TouchTest, PagingSnapsToTheNearestPage) {
     auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 320, 480));
     scroll->setContentSize({960, 480});

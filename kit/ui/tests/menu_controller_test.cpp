@@ -60,6 +60,19 @@ TEST_F(MenuControllerTest, TapElsewhereHidesWithoutCopying) {
     EXPECT_EQ(events, (std::vector<std::string>{"show", "hide"}));
 }
 
+TEST_F(MenuControllerTest, ShowingAgainWhileUpMovesTheMenuWithoutAHide) {
+    menu.setMenuVisible(true, true);
+    auto moved = std::make_shared<View>(Rect(20, 400, 200, 40));
+    window->addSubview(moved);
+    menu.setTargetRect(moved->bounds(), moved);
+    menu.setMenuVisible(true, true);
+    EXPECT_TRUE(menu.isMenuVisible());
+    EXPECT_GT(menu.menuFrame().minY(), 300);
+    EXPECT_EQ(events, (std::vector<std::string>{"show"}));
+    menu.setMenuVisible(false, true);
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "hide"}));
+}
+
 TEST_F(MenuControllerTest, NothingToOfferShowsNothing) {
     responder->canCopy = false;
     menu.setMenuVisible(true, true);
