@@ -16,6 +16,7 @@
 #include "kit/ui/screen.h"
 #include "kit/ui/web_view.h"
 #include "member/RVQUser.h"
+#include "member/screens/GHMyinfoViewController.h"
 #include "net/RVQReachabilityWatcher.h"
 #include "web/RVQWebViewController.h"
 #include "net/site_address.h"
@@ -27,8 +28,6 @@ const std::vector<kit::TutorialPage> kTutorialPages = {
     {"tutorial_background_01.jpg", "", ""},
     {"tutorial_background_02.jpg", "", ""},
 };
-constexpr double kTutorialPageSeconds = 3;
-constexpr double kUpdateCheckDelaySeconds = 10.0;
 
 // As written: the application schemes are matched with their letter case.
 std::string schemeOf(const std::string& url) {
@@ -88,7 +87,7 @@ bool BNAppDelegate::didFinishLaunchingWithOptions(kit::Application&, const kit::
         viewController_->setButton1Action([weakSelf] {
             if (auto self = weakSelf.lock()) self->runApp();
         });
-        viewController_->startScrolling(kTutorialPageSeconds);
+        viewController_->startScrolling(kit::Config::number("timing.tutorialPageSeconds"));
         window_->setRootViewController(viewController_);
         window_->makeKeyAndVisible();
     }
@@ -209,7 +208,7 @@ void BNAppDelegate::didSelectControllerAtIndex(TabBarController&, int index) {
 void BNAppDelegate::applicationDidBecomeActive(kit::Application& application) {
     application.setApplicationIconBadgeNumber(0);
     std::weak_ptr<BNAppDelegate> weakSelf = weak_from_this();
-    kit::after(kUpdateCheckDelaySeconds, [weakSelf] {
+    kit::after(kit::Config::number("timing.updateCheckDelaySeconds"), [weakSelf] {
         if (auto self = weakSelf.lock()) self->checkUpdate();
     });
     RVQReachabilityWatcher::sharedWatcher()->startListening();
@@ -290,5 +289,13 @@ void BNAppDelegate::passLoginToHomePage(const std::optional<LoginData>& loginDat
     loginWithApp(loginData);
 }
 
-// The account screen joins with the member screens; until then the button opens nothing.
-void BNAppDelegate::openAccountScreen(kit::NavigationController&) {}
+void BNAppDelegate::passLogoutToHomePage() {
+    logoutWithApp();
+}
+
+// A new account screen each time, made from its interface file, with this host.
+void BNAppDelegate::openAccountScreen(kit::NavigationController& navigation) {
+    auto account = std::make_shared<GHMyinfoViewController>("GHMyinfoViewController");
+    account->setPageHost(weak_from_this());
+    navigation.pushViewController(account, false);
+}

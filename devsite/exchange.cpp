@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "devsite/routes.h"
+#include "devsite/state.h"
 #include "devsite/text.h"
 
 namespace devsite {
@@ -32,6 +33,19 @@ std::string Exchange::render(const std::string& name, std::map<std::string, std:
   std::string text = files[name];
   for (const auto& [key, value] : fields) text = replaceAll(std::move(text), "{{" + key + "}}", value);
   return text;
+}
+
+void Exchange::stall() {
+  state.hold(120);
+  answerNothing();
+}
+
+void Exchange::drip(const std::string& text, const std::string& type) {
+  State* site = &state;
+  res.set_content_provider(text.size(), type, [site, text](size_t offset, size_t, httplib::DataSink& sink) {
+    if (offset > 0 && !site->hold(1)) return false;
+    return sink.write(text.data() + offset, 1);
+  });
 }
 
 void Exchange::answerNothing() {

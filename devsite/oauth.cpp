@@ -88,6 +88,9 @@ void avatar(Exchange& x) {
   std::string mode = x.state.mode("avatar");
   if (mode == "noanswer") return x.answerNothing();
   if (mode == "notimage") return x.res.set_content("这不是图片", "image/png");
+  if (mode == "stall") return x.stall();
+  // A small file of a picture 20000 x 20000 pixels; one of 1000 x 800.
+  if (mode == "huge" || mode == "large") return x.res.set_content(x.files[mode + ".png"], "image/png");
   x.res.set_content(x.files["avatar.png"], "image/png");
 }
 

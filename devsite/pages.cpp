@@ -1,5 +1,7 @@
 // The site's pages: the five tabs, search, the member pages, the share page,
 // the bridge page, the foreign site, and the page script's reports.
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,10 +71,20 @@ void addPageRoutes(Router& router) {
     std::string title = page.title;
     router.add("GET", page.path, [title](Exchange& x) {
       if (x.state.mode("pages") == "noanswer") return x.answerNothing();
+      // Held: the answer waits until the mode changes (at most a minute), so a
+      // test can look at the client while a page is loading.
+      for (int i = 0; i < 1200 && x.state.mode("pages") == "hold"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       x.html(x.render("page.html", {{"title", title}}));
     });
   }
   router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
+  // A page that sets a site cookie (path "/") and may be kept for ten minutes.
+  router.add("GET", "/cookie/set", [](Exchange& x) {
+    x.res.set_header("Set-Cookie", x.param("name") + "=" + x.param("value") + "; Path=/");
+    x.res.set_header("Cache-Control", "max-age=600");
+    x.html(x.render("page.html", {{"title", "设置Cookie"}}));
+  });
   // Recorded like every request; answered with nothing to show.
   router.add("GET", "/__report", [](Exchange& x) { x.res.status = 204; });
 }

@@ -60,6 +60,8 @@ void memberPost(Exchange& x) {
   }
   std::string mode = x.state.mode(action == "post_applogin" ? "applogin" : "msgcount");
   if (mode == "noanswer") return x.answerNothing();
+  if (mode == "stall") return x.stall();
+  if (mode == "drip") return x.drip(loginAnswer(x, "ok"), "text/plain; charset=utf-8");
   x.text(action == "post_applogin" ? loginAnswer(x, mode) : msgcountAnswer(x, mode));
 }
 

@@ -41,6 +41,11 @@ struct Exchange {
   std::string render(const std::string& name, std::map<std::string, std::string> fields) const;
   // Closes the connection without sending a byte, as a site that went away.
   void answerNothing();
+  // A site that accepted the request and never answers: holds the connection
+  // (up to two minutes, or until the held connections are let go), then closes it.
+  void stall();
+  // A site that answers one byte a second: the text, slowly, while it is held.
+  void drip(const std::string& text, const std::string& type);
 };
 
 using Handler = std::function<void(Exchange&)>;

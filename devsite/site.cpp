@@ -60,7 +60,7 @@ std::string readFile(const std::string& path) {
 
 Files::Files(const std::string& dir) {
   for (const char* name : {"page.html", "bridge.html", "foreign.html", "consent.html", "site.js", "style.css",
-                           "versioninfo.xml", "avatar.png"})
+                           "versioninfo.xml", "avatar.png", "huge.png", "large.png"})
     byName[name] = readFile(dir + "/" + name);
 }
 
@@ -139,6 +139,7 @@ int Site::start(int port) {
 }
 
 void Site::stop() {
+  impl_->state.releaseHeld();
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }

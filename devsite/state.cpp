@@ -6,13 +6,13 @@ namespace devsite {
 
 const std::map<std::string, std::vector<std::string>>& State::modeTable() {
   static const std::map<std::string, std::vector<std::string>> table = {
-      {"pages", {"ok", "noanswer"}},
+      {"pages", {"ok", "noanswer", "hold"}},
       {"authorize", {"consent", "auto", "deny"}},
       {"authorize-answer", {"plain", "cacheable", "nostate"}},
       {"me", {"ok", "error", "noanswer"}},
       {"userinfo", {"ok", "nonickname", "error", "noanswer"}},
-      {"avatar", {"ok", "notimage", "noanswer"}},
-      {"applogin", {"ok", "plain", "garbage", "badescape", "notutf8", "array", "numbers", "noico", "noanswer"}},
+      {"avatar", {"ok", "notimage", "noanswer", "stall", "huge", "large"}},
+      {"applogin", {"ok", "plain", "garbage", "badescape", "notutf8", "array", "numbers", "noico", "noanswer", "stall", "drip"}},
       {"msgcount", {"ok", "garbage", "array", "numbers", "noanswer"}},
       {"upload", {"ok", "fail", "short", "noanswer"}},
       {"versioninfo", {"ok", "none"}},
@@ -101,11 +101,27 @@ nlohmann::json State::describe() const {
 }
 
 void State::reset() {
+  releaseHeld();
   std::lock_guard lock(mutex_);
   modes_.clear();
   values_.clear();
   versionInfo_.reset();
   uploads_.clear();
+}
+
+bool State::hold(double seconds) {
+  std::unique_lock lock(heldMutex_);
+  auto generation = heldGeneration_;
+  return !heldChanged_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [&] { return heldGeneration_ != generation; });
+}
+
+void State::releaseHeld() {
+  {
+    std::lock_guard lock(heldMutex_);
+    ++heldGeneration_;
+  }
+  heldChanged_.notify_all();
 }
 
 }  // namespace devsite

@@ -2,6 +2,7 @@
 // What tests can switch on the site: the answer mode of each endpoint, the
 // values it hands out (token, open id, nickname...), the update description,
 // and the photos it was sent. Shared by the server's threads.
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,12 @@ public:
   size_t addUpload(std::string bytes);             // returns its number, from 1
   std::optional<std::string> upload(size_t number) const;
 
+  // Holds a connection open: waits the given time, or less when the held
+  // connections are let go (releaseHeld, reset, the site stopping). True when
+  // the whole time passed.
+  bool hold(double seconds);
+  void releaseHeld();
+
   nlohmann::json describe() const;                 // modes and values, for /__control/state
   void reset();
 
@@ -39,6 +46,9 @@ private:
   std::map<std::string, std::string> values_;
   std::optional<std::string> versionInfo_;
   std::vector<std::string> uploads_;
+  std::mutex heldMutex_;
+  std::condition_variable heldChanged_;
+  unsigned long heldGeneration_ = 0;
 };
 
 }  // namespace devsite

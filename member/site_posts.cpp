@@ -21,6 +21,14 @@ namespace {
 constexpr const char* kLoginPath = "/member/post.php?action=post_applogin";
 constexpr const char* kMsgCountPath = "/member/post.php?action=post_msgcount";
 
+// The login post and the avatar fetch hold up the window while they wait, so
+// they give up as the HTTP utility's requests do.
+constexpr double kWaitSeconds = 10.0;
+// The avatar is decoded at most at the size it is shown; a picture larger than
+// any avatar (here 16 million pixels) is not decoded at all.
+constexpr int kAvatarSide = 200;
+constexpr long long kAvatarSourcePixels = 4096LL * 4096;
+
 using Fields = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) {
@@ -29,6 +37,7 @@ kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) 
     request.method = "POST";
     request.addValue(kit::format("multipart/form-data; boundary=%@", RVQUser::siteFormBoundary()), "Content-Type");
     request.body = RVQUser::siteFormBody(fields);
+    request.timeoutSeconds = kWaitSeconds;
     return request;
 }
 
@@ -67,8 +76,9 @@ std::string saveAvatar(const std::string& address) {
     if (!address.empty()) {
         kit::URLRequest request;
         request.url = address;
+        request.timeoutSeconds = kWaitSeconds;
         auto result = kit::URLLoader::sendSynchronous(request);
-        auto image = result.response ? kit::Image::fromData(result.data) : nullptr;
+        auto image = result.response ? kit::Image::fromData(result.data, kAvatarSide, kAvatarSourcePixels) : nullptr;
         if (auto png = image ? kit::encodePNG(*image) : std::nullopt) {
             std::string path = kit::Paths::documentsDir() + "/qquser.png";
             if (!writeAtomically(path, *png)) kit::log("kelva: could not write %@", path);
@@ -105,13 +115,30 @@ void RVQUser::qqLoginCompleteStatus(bool, const std::optional<LoginData>& loginD
                                          {"mavatar", loginValue(loginData, "QQFigureUrl")},
                                          {"phoneid", gDeviceID}});
     auto result = kit::URLLoader::sendSynchronous(request);
-    if (!result.response) return;
+    // Each way out without a login says why, so a failed registration leaves a trace.
+    if (!result.response) {
+        kit::log("kelva: login registration failed: no answer from the site (%@)",
+                 result.error ? result.error->message : std::string("unknown error"));
+        return;
+    }
     // The site may escape its whole JSON text; it is decoded before reading.
-    if (!kit::isValidUtf8(result.data)) return;
+    if (!kit::isValidUtf8(result.data)) {
+        kit::log("kelva: login registration failed: the site's answer (status %ld) is not UTF-8 text",
+                 result.response->statusCode);
+        return;
+    }
     auto decoded = decodeFromPercentEscapeString(result.data);
-    if (!decoded) return;
+    if (!decoded) {
+        kit::log("kelva: login registration failed: the site's answer (status %ld) has a malformed escape",
+                 result.response->statusCode);
+        return;
+    }
     auto answer = kit::JSONValue::parseObject(*decoded);
-    if (!answer) return;
+    if (!answer) {
+        kit::log("kelva: login registration failed: the site's answer (status %ld) is not a JSON object",
+                 result.response->statusCode);
+        return;
+    }
 
     auto userId = textValue(*answer, "user_id");
     auto userName = textValue(*answer, "user_name");
@@ -133,6 +160,9 @@ void RVQUser::qqLoginCompleteStatus(bool, const std::optional<LoginData>& loginD
     else if (level && level->integer()) storedLevel = *level->integer();
     else if (level && level->number()) storedLevel = *level->number();
     defaults.setObject("UserLevel", storedLevel);
+    // A login is written at once, not after the defaults' short delay: the
+    // client may be ended right after the site has taken it.
+    defaults.synchronize();
 
     gIsLogin = true;
 }
@@ -140,8 +170,11 @@ void RVQUser::qqLoginCompleteStatus(bool, const std::optional<LoginData>& loginD
 void RVQUser::getUserinfoFromServer() {
     if (gUserID.empty()) return;
     std::weak_ptr<RVQUser> self = weak_from_this();
-    kit::BackgroundQueue::async([self] {
-        auto result = kit::URLLoader::sendSynchronous(sitePost(kMsgCountPath, {{"userid", gUserID}}));
+    // Built here on the main thread, which writes the session values: the
+    // background work reads none of them.
+    kit::URLRequest request = sitePost(kMsgCountPath, {{"userid", gUserID}});
+    kit::BackgroundQueue::async([self, request] {
+        auto result = kit::URLLoader::sendSynchronous(request);
         if (!result.response) return;
         // The object is only touched on the main thread, where it may also be released.
         kit::MainQueue::sync([&] {

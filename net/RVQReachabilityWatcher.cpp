@@ -21,12 +21,18 @@ std::shared_ptr<RVQReachabilityWatcher> RVQReachabilityWatcher::sharedWatcher() 
 RVQReachabilityWatcher::~RVQReachabilityWatcher() { stopListening(); }
 
 void RVQReachabilityWatcher::startListening() {
+    // One registration however often listening starts: a second one would run
+    // every report twice.
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
     kit::NotificationCenter::defaultCenter().addObserver(
         this, kit::kReachabilityChangedNotification,
         [this](const kit::Notification& notification) { checkNetworkStatus(notification); });
 
     internetReachable_ = kit::Reachability::forInternetConnection();
     internetReachable_->startNotifier();
+    // A new monitor reports only changes from its first reading, so the network
+    // may have changed while nobody listened: read it now, as sharedWatcher does.
+    takeInternetStatus(internetReachable_->currentReachabilityStatus());
 
     hostReachable_ = kit::Reachability::forHostName(kit::Config::string("hosts.probe"));
     hostReachable_->startNotifier();

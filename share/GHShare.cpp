@@ -47,7 +47,7 @@ bool isHttpAddress(const std::string& address) {
 }
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
-void writeAtomically(const std::string& path, const std::string& bytes) {
+bool writeAtomically(const std::string& path, const std::string& bytes) {
     std::string temporary = path + ".part-" + std::to_string(::getpid());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -56,13 +56,15 @@ void writeAtomically(const std::string& path, const std::string& bytes) {
         if (!out) {
             std::error_code ec;
             std::filesystem::remove(temporary, ec);
-            return;
+            return false;
         }
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::error_code ec;
         std::filesystem::remove(temporary, ec);
+        return false;
     }
+    return true;
 }
 
 void shareResult(kit::ShareTarget, kit::ShareResponseState state, const std::optional<kit::ShareError>& error) {
@@ -128,7 +130,10 @@ std::optional<kit::ShareAttachment> GHShare::preparePicture(const OptString& img
         if (!result.error && result.response) image = kit::Image::fromData(result.data);
         if (image) {
             path = kit::format("%@/temp.png", kit::Paths::temporaryDir());
-            if (auto png = kit::encodePNG(*image)) writeAtomically(path, *png);
+            // A picture that could not be written goes without a picture: the file
+            // there now is an earlier share's.
+            auto png = kit::encodePNG(*image);
+            if (!png || !writeAtomically(path, *png)) return std::nullopt;
         }
     }
     if (path.empty()) path = defaultShareImg();

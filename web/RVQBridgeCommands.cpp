@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include "member/session_values.h"
+#include "kit/foundation/log.h"
 #include "kit/foundation/text.h"
 #include "kit/net/url.h"
 #include "kit/ui/alert.h"
@@ -26,10 +27,17 @@ std::optional<std::string> raw(const Params& params, const std::string& name) {
     return found->second;
 }
 
+// A decoded text with a NUL in it is refused as a whole: the pasteboard, the
+// title and the web view would each keep a different part of it.
 std::optional<std::string> decoded(const Params& params, const std::string& name) {
     auto value = raw(params, name);
     if (!value) return std::nullopt;
-    return RVQWebViewController::decodeFromPercentEscapeString(*value);
+    auto text = RVQWebViewController::decodeFromPercentEscapeString(*value);
+    if (text && text->find('\0') != std::string::npos) {
+        kit::log("bridge: refused the value of %@, it holds a NUL", name);
+        return std::nullopt;
+    }
+    return text;
 }
 
 // Scheme, host and port of the page's address (user info left out), absent

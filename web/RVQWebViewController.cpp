@@ -22,12 +22,17 @@
 namespace {
 
 constexpr int kWebViewTag = 999;
+constexpr int kPullToRefreshTag = 998;
 constexpr const char* kRefreshIdleTitle = "下拉开始刷新";
 constexpr const char* kRefreshBusyTitle = "加载中，请稍候...";
 
 // The platform offers a system refresh control on some devices only.
 bool hasRefreshControl() {
     return kit::Config::boolean("device.hasRefreshControl");
+}
+
+void logScriptStatus(const std::optional<std::string>& result) {
+    kit::log("status=%@", result.value_or(""));
 }
 
 }  // namespace
@@ -86,9 +91,13 @@ void RVQWebViewController::viewDidLoad() {
             if (auto page = weak.lock()) page->handleRefresh(static_cast<kit::RefreshControl&>(sender));
         });
         if (currentScrollView_) currentScrollView_->addSubview(refreshControl_);
+    } else if (currentScrollView_) {
+        // Without the system control our own header stands above the content.
+        auto header = PullToRefreshView::initWithScrollView(currentScrollView_);
+        header->setDelegate(std::weak_ptr<PullToRefreshViewDelegate>(self()));
+        header->setTag(kPullToRefreshTag);
+        currentScrollView_->addSubview(header);
     }
-    // Without the system control the pull-to-refresh header (tag 998) takes its
-    // place; it joins with that header's own piece.
 
     if (url_) loadURL(*url_);
 }
@@ -173,9 +182,15 @@ void RVQWebViewController::webViewDidFinishLoad(kit::WebView& webView) {
         if (refreshControl_) refreshControl_->endRefreshing();
         auto page = self();
         kit::after(1.0, [page] { page->changeRefreshControlText(); });
+    } else if (auto header = std::dynamic_pointer_cast<PullToRefreshView>(webView.viewWithTag(kPullToRefreshTag))) {
+        header->finishedLoading();
     }
-    // Without the system control the pull-to-refresh header ends its loading state
-    // here; it joins with that header's own piece.
+}
+
+void RVQWebViewController::pullToRefreshViewShouldRefresh(PullToRefreshView&) {
+    auto root = isViewLoaded() ? view() : nullptr;
+    if (auto web = std::dynamic_pointer_cast<kit::WebView>(root ? root->viewWithTag(kWebViewTag) : nullptr))
+        web->reload();
 }
 
 void RVQWebViewController::didFailLoadWithError(kit::WebView&, int code) {
@@ -197,13 +212,14 @@ void RVQWebViewController::loginWithApp(const std::optional<LoginData>& loginDat
                                      scriptStringContent(loginValue(loginData, "QQNickName")),
                                      scriptStringContent(loginValue(loginData, "QQFigureUrl")),
                                      scriptStringContent(gDeviceID));
-    kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString(script));
+    // Nobody waits for the answer: it is only logged.
+    web->evaluateJavaScript(script, logScriptStatus);
 }
 
 void RVQWebViewController::logoutWithApp() {
     auto web = webView();
     if (!web) return;
-    kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString("javascript:Member.Logout()"));
+    web->evaluateJavaScript("javascript:Member.Logout()", logScriptStatus);
 }
 
 void RVQWebViewController::startQQLogin() {
@@ -246,9 +262,6 @@ void RVQWebViewController::respondsToSwipeGesture(SwipeDirection direction) {
         host->selectTab(index + 1);
 }
 
-// The unread-count bubble, the share panel and the photo pick belong to the page
-// chrome and photo upload; until they join these show nothing.
-void RVQWebViewController::showTipMessage() {}
-void RVQWebViewController::handleTuiguang() {}
+// The photo pick belongs to the photo upload; until it joins these show nothing.
 void RVQWebViewController::openGallery() {}
 void RVQWebViewController::openCamera() {}

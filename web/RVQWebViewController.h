@@ -14,6 +14,7 @@
 #include "member/LoginData.h"
 #include "tabs/TabAnswering.h"
 #include "web/PageHost.h"
+#include "widgets/PullToRefreshView.h"
 
 namespace kit {
 class RefreshControl;
@@ -25,6 +26,7 @@ enum class SwipeDirection { Right, Left };
 class RVQWebViewController : public kit::ViewController,
                              public kit::WebViewDelegate,
                              public kit::ScrollViewDelegate,
+                             public PullToRefreshViewDelegate,
                              public TabAnswering {
 public:
     RVQWebViewController();
@@ -109,9 +111,23 @@ public:
     void playSound() {}
     void NetworkStatusChanged() {}
 
-    // Seams of the page chrome and photo upload; they show nothing yet.
+    // The page chrome: each appearance rebuilds the navigation bar from nTitlePos
+    // (0 tab root, 1 pushed page, 2 member page; any other value leaves the bar as
+    // it is), then places the unread-count bubble.
+    void viewDidAppear(bool animated) override;
+    // Shows, moves or hides the one bubble all pages share (gMessageBubble) by
+    // gMsgCount and this page's layout; its tap opens this page's account screen.
     void showTipMessage();
+    // The bar's buttons: pop this page; open the account screen; push the site's
+    // search page; the share panel with this page's share content.
+    void handleBack();
+    void handleMyInfo();
+    void handleSearch();
     void handleTuiguang();
+    // Pops to the navigation controller's root page.
+    void handleQuit();
+
+    // Seams of the photo upload; they show nothing yet.
     void openGallery();
     void openCamera();
 
@@ -122,7 +138,11 @@ public:
     void webViewDidFinishLoad(kit::WebView& webView) override;
     void didFailLoadWithError(kit::WebView& webView, int code) override;
 
+    // PullToRefreshViewDelegate: the web view reloads what it shows.
+    void pullToRefreshViewShouldRefresh(PullToRefreshView& header) override;
+
 private:
+    void rebuildNavigationBar();
     void loadURL(const std::string& address);
     std::shared_ptr<RVQWebViewController> self();
 

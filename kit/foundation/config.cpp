@@ -118,7 +118,16 @@ void loadDefault(const std::optional<std::string>& commandLineFile) {
     load(files);
 }
 
-void setForTesting(const std::string& key, const std::string& value) {
+namespace {
+void setValueForTesting(const std::string& key, json value);
+}
+
+void setForTesting(const std::string& key, const std::string& value) { setValueForTesting(key, value); }
+
+void setBooleanForTesting(const std::string& key, bool value) { setValueForTesting(key, value); }
+
+namespace {
+void setValueForTesting(const std::string& key, json value) {
     std::lock_guard lock(configMutex);
     ensureLoaded();
     json* node = &merged;
@@ -131,8 +140,9 @@ void setForTesting(const std::string& key, const std::string& value) {
         if (dot == std::string::npos) break;
         start = dot + 1;
     }
-    *node = value;
+    *node = std::move(value);
 }
+}  // namespace
 
 std::string string(const std::string& key) {
     return required(key, [](const json& v) { return v.is_string(); }).get<std::string>();

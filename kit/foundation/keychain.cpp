@@ -1,5 +1,6 @@
 #include "kit/foundation/keychain.h"
 
+#include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 
@@ -49,10 +50,7 @@ bool sessionBusReachable() {
 }
 
 struct Pending {
-    GAsyncResult* result = nullptr;
-    ~Pending() {
-        if (result) g_object_unref(result);
-    }
+    GObjectOwner<GAsyncResult> result;
 };
 
 using Starter = void (*)(const std::string& service, const std::string& account, const std::string* value,
@@ -63,18 +61,17 @@ using Starter = void (*)(const std::string& service, const std::string& account,
 std::shared_ptr<Pending> runBounded(Starter start, const std::string& service, const std::string& account,
                                     const std::string* value) {
     auto pending = std::make_shared<Pending>();
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    GCancellable* cancellable = g_cancellable_new();
-    GSource* tick = g_timeout_source_new(50);
-    g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
-    g_source_attach(tick, context);
+    GOwned<GMainContext, g_main_context_unref> context(g_main_context_new());
+    g_main_context_push_thread_default(context.get());
+    GObjectOwner<GCancellable> cancellable(g_cancellable_new());
+    GOwned<GSource, g_source_unref> tick(g_timeout_source_new(50));
+    g_source_set_callback(tick.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(tick.get(), context.get());
 
-    start(service, account, value, cancellable,
+    start(service, account, value, cancellable.get(),
           [](GObject*, GAsyncResult* result, gpointer data) {
-              auto* holder = static_cast<std::shared_ptr<Pending>*>(data);
-              (*holder)->result = G_ASYNC_RESULT(g_object_ref(result));
-              delete holder;
+              std::unique_ptr<std::shared_ptr<Pending>> holder(static_cast<std::shared_ptr<Pending>*>(data));
+              (*holder)->result = retain(result);
           },
           new std::shared_ptr<Pending>(pending));
 
@@ -83,30 +80,28 @@ std::shared_ptr<Pending> runBounded(Starter start, const std::string& service, c
     while (!pending->result) {
         gint64 now = g_get_monotonic_time();
         if (!cancelled && now >= deadline) {
-            g_cancellable_cancel(cancellable);
+            g_cancellable_cancel(cancellable.get());
             cancelled = true;
             deadline = now + kCancelGraceUs;
         } else if (cancelled && now >= deadline) {
             break;
         }
-        g_main_context_iteration(context, TRUE);
+        g_main_context_iteration(context.get(), TRUE);
     }
     bool finished = pending->result != nullptr;
-    g_source_destroy(tick);
-    g_source_unref(tick);
-    g_object_unref(cancellable);
-    g_main_context_pop_thread_default(context);
+    g_source_destroy(tick.get());
+    g_main_context_pop_thread_default(context.get());
     // An abandoned call still refers to its context: leave that one alive.
-    if (finished) g_main_context_unref(context);
+    if (!finished) (void)context.release();
     if (cancelled) log("kelva: keychain: the Secret Service did not answer in time");
     return finished ? pending : nullptr;
 }
 
-void reportError(const char* what, GError* error) {
+void reportError(const char* what, GError* raw) {
+    GErrorOwner error(raw);
     if (!error) return;
-    if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
         log("kelva: keychain: %@ failed: %@", what, error->message);
-    g_error_free(error);
 }
 
 }  // namespace
@@ -123,12 +118,10 @@ std::optional<std::string> read(const std::string& service, const std::string& a
         service, account, nullptr);
     if (!pending) return std::nullopt;
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_finish(pending->result, &error);
+    GOwned<gchar, secret_password_free> secret(secret_password_lookup_finish(pending->result.get(), &error));
     reportError("read", error);
     if (!secret) return std::nullopt;
-    std::string value(secret);
-    secret_password_free(secret);
-    return value;
+    return std::string(secret.get());
 }
 
 bool write(const std::string& service, const std::string& account, const std::string& value) {
@@ -145,7 +138,7 @@ bool write(const std::string& service, const std::string& account, const std::st
         service, account, &value);
     if (!pending) return false;
     GError* error = nullptr;
-    bool stored = secret_password_store_finish(pending->result, &error);
+    bool stored = secret_password_store_finish(pending->result.get(), &error);
     reportError("write", error);
     return stored;
 }
@@ -162,7 +155,7 @@ bool remove(const std::string& service, const std::string& account) {
         service, account, nullptr);
     if (!pending) return false;
     GError* error = nullptr;
-    secret_password_clear_finish(pending->result, &error);  // false with no error: there was no item
+    secret_password_clear_finish(pending->result.get(), &error);  // false with no error: there was no item
     bool failed = error != nullptr;
     reportError("remove", error);
     return !failed;

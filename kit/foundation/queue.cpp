@@ -1,6 +1,7 @@
 #include "kit/foundation/queue.h"
 
 #include <glib.h>
+#include "kit/foundation/glib_owner.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,17 +17,16 @@ const std::thread::id mainThreadId = std::this_thread::get_id();
 
 void postToMain(Task fn) {
     // Always queued (never run in place, as g_main_context_invoke may do).
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    GOwned<GSource, g_source_unref> source(g_idle_source_new());
+    g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
     g_source_set_callback(
-        source,
+        source.get(),
         [](gpointer data) -> gboolean {
             (*static_cast<Task*>(data))();
             return G_SOURCE_REMOVE;
         },
         new Task(std::move(fn)), [](gpointer data) { delete static_cast<Task*>(data); });
-    g_source_attach(source, nullptr);
-    g_source_unref(source);
+    g_source_attach(source.get(), nullptr);
 }
 
 GThreadPool* backgroundPool() {

@@ -1,6 +1,7 @@
 #include "kit/foundation/run_loop.h"
 
 #include <glib.h>
+#include "kit/foundation/glib_owner.h"
 
 #include <atomic>
 #include <cmath>
@@ -13,21 +14,18 @@ namespace {
 class SourceTimer : public Timer {
 public:
     explicit SourceTimer(Task fn) : fn_(std::move(fn)) {}
-    ~SourceTimer() override {
-        if (source_) g_source_unref(source_);
-    }
 
     void start(std::shared_ptr<SourceTimer> self, double seconds) {
         guint ms = seconds <= 0 ? 0 : static_cast<guint>(std::lround(seconds * 1000));
-        source_ = g_timeout_source_new(ms);
+        source_.reset(g_timeout_source_new(ms));
         g_source_set_callback(
-            source_, &SourceTimer::fire, new std::shared_ptr<SourceTimer>(std::move(self)),
+            source_.get(), &SourceTimer::fire, new std::shared_ptr<SourceTimer>(std::move(self)),
             [](gpointer data) { delete static_cast<std::shared_ptr<SourceTimer>*>(data); });
-        g_source_attach(source_, nullptr);
+        g_source_attach(source_.get(), nullptr);
     }
 
     void invalidate() override {
-        if (valid_.exchange(false)) g_source_destroy(source_);
+        if (valid_.exchange(false)) g_source_destroy(source_.get());
     }
     bool isValid() const override { return valid_; }
 
@@ -42,7 +40,7 @@ private:
     }
 
     Task fn_;
-    GSource* source_ = nullptr;
+    GOwned<GSource, g_source_unref> source_;
     std::atomic<bool> valid_{true};
 };
 
@@ -70,7 +68,8 @@ std::shared_ptr<Timer> after(double seconds, Task fn) {
 namespace RunLoop {
 
 void run() {
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    GOwned<GMainLoop, g_main_loop_unref> owner(g_main_loop_new(nullptr, FALSE));
+    GMainLoop* loop = owner.get();
     {
         std::lock_guard lock(loopsMutex);
         loops.push_back(loop);
@@ -80,7 +79,6 @@ void run() {
         std::lock_guard lock(loopsMutex);
         std::erase(loops, loop);
     }
-    g_main_loop_unref(loop);
 }
 
 void quit() {

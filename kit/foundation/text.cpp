@@ -1,6 +1,7 @@
 #include "kit/foundation/text.h"
 
 #include <glib.h>
+#include "kit/foundation/glib_owner.h"
 
 #include <cctype>
 #include <cinttypes>
@@ -181,6 +182,14 @@ std::int32_t leadingInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::string validUtf8(std::string_view text) {
+    if (isValidUtf8(text) && text.find('\0') == std::string_view::npos) return std::string(text);
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
 bool isValidUtf8(std::string_view text) {
     size_t i = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -205,18 +214,15 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::string makeUUID() {
-    gchar* raw = g_uuid_string_random();
-    std::string out(raw);
-    g_free(raw);
+    GCharOwner raw(g_uuid_string_random());
+    std::string out = textOf(raw);
     for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
 std::string base64Encode(std::string_view bytes) {
-    gchar* raw = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string out(raw);
-    g_free(raw);
-    return out;
+    GCharOwner raw(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+    return textOf(raw);
 }
 
 std::optional<std::string> base64Decode(std::string_view text) {
@@ -252,13 +258,10 @@ std::optional<std::string> base64Decode(std::string_view text) {
 
 std::string localizedDateTime(std::chrono::system_clock::time_point when) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-    GDateTime* local = g_date_time_new_from_unix_local(static_cast<gint64>(seconds));
+    GOwned<GDateTime, g_date_time_unref> local(g_date_time_new_from_unix_local(static_cast<gint64>(seconds)));
     if (!local) return {};
-    gchar* text = g_date_time_format(local, "%x %X");
-    std::string result = text ? text : "";
-    g_free(text);
-    g_date_time_unref(local);
-    return result;
+    GCharOwner text(g_date_time_format(local.get(), "%x %X"));
+    return textOf(text);
 }
 
 }  // namespace kit

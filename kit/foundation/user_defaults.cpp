@@ -115,11 +115,13 @@ std::map<std::string, DefaultsValue> readFile(const std::string& path) {
         setAside(path, "not a JSON object");
         return values;
     }
+    // One value this store cannot hold (null, an array, an unknown object) is
+    // dropped by itself: the login and the rest of the file stay.
     for (auto it = document.begin(); it != document.end(); ++it) {
         auto value = decode(*it);
         if (!value) {
-            setAside(path, "unknown value for key " + it.key());
-            return {};
+            log("kelva: user defaults file %@: dropped the unreadable value of %@", path, it.key());
+            continue;
         }
         values[it.key()] = *value;
     }

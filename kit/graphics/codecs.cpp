@@ -86,12 +86,38 @@ std::optional<std::string> save(GdkPixbuf* pixbuf, const char* type, const char*
 
 }  // namespace
 
-ImagePtr Image::fromData(std::string_view bytes) {
+ImagePtr Image::fromData(std::string_view bytes) { return fromData(bytes, 0, 0); }
+
+ImagePtr Image::fromData(std::string_view bytes, int maxSide, long long maxSourcePixels) {
     if (bytes.empty()) return nullptr;
     GObjectRef<GdkPixbufLoader> loader{gdk_pixbuf_loader_new()};
+    struct Limits {
+        int maxSide;
+        long long maxSourcePixels;
+        bool refused = false;
+    } limits{maxSide, maxSourcePixels};
+    if (maxSide > 0 || maxSourcePixels > 0) {
+        // Called with the size from the picture's header, before its pixels are
+        // decoded: a size of 0 x 0 makes the loader stop without allocating them.
+        g_signal_connect(loader.p, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
+            auto* limits = static_cast<Limits*>(data);
+            if (width <= 0 || height <= 0 ||
+                (limits->maxSourcePixels > 0 &&
+                 static_cast<long long>(width) * height > limits->maxSourcePixels)) {
+                limits->refused = true;
+                gdk_pixbuf_loader_set_size(l, 0, 0);
+                return;
+            }
+            if (limits->maxSide > 0 && std::max(width, height) > limits->maxSide) {
+                double factor = static_cast<double>(limits->maxSide) / std::max(width, height);
+                gdk_pixbuf_loader_set_size(l, std::max(1, static_cast<int>(std::lround(width * factor))),
+                                           std::max(1, static_cast<int>(std::lround(height * factor))));
+            }
+        }), &limits);
+    }
     bool ok = gdk_pixbuf_loader_write(loader.p, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
     ok = gdk_pixbuf_loader_close(loader.p, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.p) : nullptr;
+    GdkPixbuf* pixbuf = ok && !limits.refused ? gdk_pixbuf_loader_get_pixbuf(loader.p) : nullptr;
     if (!pixbuf) return nullptr;
     // Photos carry their rotation in EXIF; show them upright.
     GObjectRef<GdkPixbuf> upright{gdk_pixbuf_apply_embedded_orientation(pixbuf)};

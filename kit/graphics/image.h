@@ -26,6 +26,10 @@ public:
     static ImagePtr named(std::string_view name);
     static ImagePtr fromFile(const std::string& path);   // PNG, JPEG, ...; nullptr when unreadable
     static ImagePtr fromData(std::string_view bytes);    // nullptr when the bytes are no image
+    // Pictures from outside: the size is read before any pixel is decoded. A
+    // picture of more than maxSourcePixels is refused (nullptr); a larger one
+    // than maxSide on either side is decoded scaled down to fit, keeping its shape.
+    static ImagePtr fromData(std::string_view bytes, int maxSide, long long maxSourcePixels);
 
     ~Image();
     Image(const Image&) = delete;

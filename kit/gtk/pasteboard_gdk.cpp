@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "kit/foundation/glib_owner.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/gtk/desktop_services.h"
 #include "kit/ui/pasteboard.h"
@@ -31,9 +32,8 @@ public:
             clipboard_, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<std::shared_ptr<PendingRead>> holder(static_cast<std::shared_ptr<PendingRead>*>(data));
-                char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
-                if (text) (*holder)->text = text;
-                g_free(text);
+                GCharOwner text(gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr));
+                if (text) (*holder)->text = textOf(text);
                 (*holder)->done = true;
             },
             new std::shared_ptr<PendingRead>(pending));

@@ -3,8 +3,12 @@
 #include <glib-unix.h>
 #include <gtkmm.h>
 #include <csignal>
+#include <thread>
 #include <unistd.h>
+#include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
+#include "kit/gtk/renderer_choice.h"
+#include "kit/net/url_loader.h"
 #include "kit/gtk/stage.h"
 #include "kit/ui/application.h"
 #include "kit/ui/screen.h"
@@ -35,7 +39,9 @@ public:
         stage_ = std::make_unique<Stage>();
         stage_->set_size_request(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
         window_->set_child(*stage_);
-        window_->property_is_active().signal_changed().connect([this] { activeChanged(); });
+        // Active when shown or restored, not on every focus change: each activation
+        // starts an update check.
+        window_->signal_map().connect([] { Application::shared().windowShown(); });
         window_->signal_realize().connect([this] { watchSurface(); }, true);
         window_->signal_hide().connect([] { Application::shared().enterBackground(); });
         stage_->sync();
@@ -47,25 +53,15 @@ public:
     }
 
 private:
-    void activeChanged() {
-        if (window_->is_active()) {
-            Application::shared().enterForeground();
-            Application::shared().becomeActive();
-        } else {
-            Application::shared().resignActive();
-        }
-    }
-
     // Minimised is the background; restored is the foreground again.
     void watchSurface() {
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_->gobj()));
         if (!surface || !GDK_IS_TOPLEVEL(surface))
             return;
+        // The state changes with focus too; only the minimised flag counts.
         g_signal_connect(surface, "notify::state", G_CALLBACK(+[](GdkSurface* s, GParamSpec*, gpointer) {
-                             if (gdk_toplevel_get_state(GDK_TOPLEVEL(s)) & GDK_TOPLEVEL_STATE_MINIMIZED)
-                                 Application::shared().enterBackground();
-                             else
-                                 Application::shared().enterForeground();
+                             Application::shared().windowMinimised(
+                                 gdk_toplevel_get_state(GDK_TOPLEVEL(s)) & GDK_TOPLEVEL_STATE_MINIMIZED);
                          }),
                          nullptr);
     }
@@ -75,6 +71,30 @@ private:
     std::unique_ptr<Gtk::ApplicationWindow> window_;
     std::unique_ptr<Stage> stage_;
 };
+
+// Quit signals are heard on a thread of their own: the main thread may be
+// waiting on a synchronous request, and a quit must not wait for that. The
+// requests are abandoned at once; the quit itself runs on the main loop, which
+// is free again as soon as they have ended.
+void listenForQuitSignals(Gtk::Application* app) {
+    std::thread([app] {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            GOwned<GSource, g_source_unref> source(g_unix_signal_source_new(signal));
+            g_source_set_callback(source.get(), +[](gpointer data) -> gboolean {
+                URLLoader::abandonAll();
+                g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
+                    static_cast<Gtk::Application*>(data)->quit();
+                    return G_SOURCE_REMOVE;
+                }, data);
+                return G_SOURCE_CONTINUE;
+            }, app, nullptr);
+            g_source_attach(source.get(), context);
+        }
+        for (;;) g_main_context_iteration(context, TRUE);
+    }).detach();
+}
 
 }  // namespace
 
@@ -92,6 +112,12 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
 
     auto app = Gtk::Application::create(applicationId, Gio::Application::Flags::HANDLES_OPEN);
     Client client(app, std::move(delegateFactory));
+    // Once the display is open and before the first window: the renderer.
+    app->signal_startup().connect([] {
+        RendererFacts facts = machineRendererFacts();
+        addDisplayFacts(facts);
+        applyRendererChoice(facts);
+    });
     app->signal_activate().connect([&] {
         client.start();
         client.present();
@@ -105,11 +131,7 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
     app->signal_shutdown().connect([] { Application::shared().willTerminate(); });
     // A session ending (SIGTERM, SIGHUP) or Ctrl-C quits like closing the window,
     // so the pending save of the user defaults still happens.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        g_unix_signal_add(signal, +[](gpointer data) -> gboolean {
-            static_cast<Gtk::Application*>(data)->quit();
-            return G_SOURCE_CONTINUE;
-        }, app.get());
+    listenForQuitSignals(app.get());
     return app->run(static_cast<int>(arguments.size()), arguments.data());
 }
 

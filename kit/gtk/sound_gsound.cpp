@@ -1,6 +1,7 @@
 // System sounds through the desktop's sound server (GSound over libcanberra).
 #include <gsound.h>
 
+#include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
 #include "kit/gtk/desktop_services.h"
 #include "kit/ui/system_sound.h"
@@ -10,33 +11,32 @@ namespace {
 
 class GSoundPlayer : public SoundPlayer {
 public:
-    explicit GSoundPlayer(GSoundContext* context) : context_(context) {}
-    ~GSoundPlayer() override { g_object_unref(context_); }
+    explicit GSoundPlayer(GObjectOwner<GSoundContext> context) : context_(std::move(context)) {}
 
     void play(const std::string& path) override {
-        GError* error = nullptr;
-        if (!gsound_context_play_simple(context_, nullptr, &error, GSOUND_ATTR_MEDIA_FILENAME, path.c_str(),
+        GError* raw = nullptr;
+        if (!gsound_context_play_simple(context_.get(), nullptr, &raw, GSOUND_ATTR_MEDIA_FILENAME, path.c_str(),
                                         nullptr)) {
+            GErrorOwner error(raw);
             log("sound: cannot play %@: %@", path, error ? error->message : "unknown error");
-            g_clear_error(&error);
         }
     }
 
 private:
-    GSoundContext* context_;
+    GObjectOwner<GSoundContext> context_;
 };
 
 }  // namespace
 
 void installGSoundPlayer() {
-    GError* error = nullptr;
-    GSoundContext* context = gsound_context_new(nullptr, &error);
+    GError* raw = nullptr;
+    GObjectOwner<GSoundContext> context(gsound_context_new(nullptr, &raw));
+    GErrorOwner error(raw);
     if (!context) {
         log("sound: no sound server (%@); sounds stay silent", error ? error->message : "unknown error");
-        g_clear_error(&error);
         return;
     }
-    SystemSound::setPlayer(std::make_shared<GSoundPlayer>(context));
+    SystemSound::setPlayer(std::make_shared<GSoundPlayer>(std::move(context)));
 }
 
 }  // namespace kit::gtk

@@ -88,9 +88,8 @@ Stage::~Stage() {
     pendingSync_.disconnect();
     wheelEnd_.disconnect();
     for (auto& [view, entry] : webWidgets_) {
-        if (gtk_widget_get_parent(entry.widget) == GTK_WIDGET(gobj()))
-            gtk_fixed_remove(gobj(), entry.widget);
-        g_object_unref(entry.widget);
+        if (gtk_widget_get_parent(entry.widget.get()) == GTK_WIDGET(gobj()))
+            gtk_fixed_remove(gobj(), entry.widget.get());
     }
 }
 
@@ -140,24 +139,23 @@ void Stage::placeWebWidgets() {
         auto& entry = webWidgets_[placement.view.get()];
         if (!entry.widget) {
             entry.view = placement.view;
-            entry.widget = GTK_WIDGET(g_object_ref(engine->widget()));
-            gtk_fixed_put(gobj(), entry.widget, 0, 0);
+            entry.widget = retain(engine->widget());
+            gtk_fixed_put(gobj(), entry.widget.get(), 0, 0);
         }
         Rect f = placement.frame;
-        gtk_widget_set_size_request(entry.widget, static_cast<int>(f.width()), static_cast<int>(f.height()));
-        gtk_widget_set_visible(entry.widget, f.width() > 0 && f.height() > 0);
+        gtk_widget_set_size_request(entry.widget.get(), static_cast<int>(f.width()), static_cast<int>(f.height()));
+        gtk_widget_set_visible(entry.widget.get(), f.width() > 0 && f.height() > 0);
         shown[placement.view.get()] = true;
     }
     for (auto it = webWidgets_.begin(); it != webWidgets_.end();) {
         if (it->second.view.expired()) {
             // The page is gone: its widget goes with it.
-            gtk_fixed_remove(gobj(), it->second.widget);
-            g_object_unref(it->second.widget);
+            gtk_fixed_remove(gobj(), it->second.widget.get());
             it = webWidgets_.erase(it);
             continue;
         }
         if (!shown.count(it->first))
-            gtk_widget_set_visible(it->second.widget, false);
+            gtk_widget_set_visible(it->second.widget.get(), false);
         ++it;
     }
 }
@@ -176,7 +174,7 @@ void Stage::order() {
         if (i < scene_.webViews().size()) {
             auto it = webWidgets_.find(scene_.webViews()[i].view.get());
             if (it != webWidgets_.end())
-                follow(it->second.widget);
+                follow(it->second.widget.get());
         }
     }
     for (const auto& layer : layers_)
@@ -184,7 +182,7 @@ void Stage::order() {
     for (const auto& placement : scene_.webViews()) {
         auto it = webWidgets_.find(placement.view.get());
         if (it != webWidgets_.end())
-            gtk_fixed_move(gobj(), it->second.widget, placement.frame.x(), placement.frame.y());
+            gtk_fixed_move(gobj(), it->second.widget.get(), placement.frame.x(), placement.frame.y());
     }
 }
 
@@ -253,10 +251,13 @@ void Stage::watchPulls() {
     wheel->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     wheel->signal_scroll().connect(
         [this, controller = wheel.get()](double, double dy) {
-            double x = 0, y = 0;
+            // Wheel events need not carry a position: the pointer's last one stands in.
+            double x = pointer_.x, y = pointer_.y, ex = 0, ey = 0;
             auto event = controller->get_current_event();
-            if (!event || !event->get_position(x, y))
-                return false;
+            if (event && event->get_position(ex, ey) && std::isfinite(ex) && std::isfinite(ey)) {
+                x = ex;
+                y = ey;
+            }
             // Surface units are points already (touchpads); a wheel notch moves 40.
             bool wheelUnits = controller->get_unit() == Gdk::ScrollUnit::WHEEL;
             bool pulling = !wheelPull_.expired();
@@ -266,6 +267,13 @@ void Stage::watchPulls() {
         false);
     wheel->signal_scroll_end().connect([this] { endWheelPull(); });
     add_controller(wheel);
+
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto track = [this](double x, double y) { pointer_ = {static_cast<float>(x), static_cast<float>(y)}; };
+    motion->signal_enter().connect(track);
+    motion->signal_motion().connect(track);
+    add_controller(motion);
 }
 
 bool Stage::pullBegins(const std::shared_ptr<WebView>& view, double dx, double dy) const {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include "kit/foundation/glib_owner.h"
 #include "kit/gtk/layered_scene.h"
 #include "kit/ui/view.h"
 
@@ -27,7 +28,7 @@ private:
     class Layer;
     struct WebWidget {
         std::weak_ptr<WebView> view;
-        GtkWidget* widget = nullptr;   // one reference of ours
+        GObjectOwner<GtkWidget> widget;   // one reference of ours
     };
 
     void scheduleSync();
@@ -55,6 +56,7 @@ private:
     };
     DragPull drag_;
     std::weak_ptr<ScrollView> wheelPull_;
+    Point pointer_;   // where the pointer was last seen over the stage
     sigc::connection wheelEnd_;
 };
 

@@ -247,28 +247,4 @@ void CookieStore::addObserver(Observer observer) {
     s.observers.push_back(std::move(observer));
 }
 
-namespace {
-std::mutex clearersMutex;
-std::vector<std::function<void()>>& clearers() {
-    static std::vector<std::function<void()>> list;
-    return list;
-}
-}  // namespace
-
-void addWebsiteDataClearer(std::function<void()> clearer) {
-    std::lock_guard lock(clearersMutex);
-    clearers().push_back(std::move(clearer));
-}
-
-void clearCookiesAndCaches() {
-    CookieStore::shared().clear();
-    URLCache::shared().removeAllCachedResponses();
-    std::vector<std::function<void()>> list;
-    {
-        std::lock_guard lock(clearersMutex);
-        list = clearers();
-    }
-    for (const auto& clearer : list) clearer();
-}
-
 }  // namespace kit

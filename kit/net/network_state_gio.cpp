@@ -3,6 +3,7 @@
 #include "kit/net/network_state.h"
 
 #include <gio/gio.h>
+#include "kit/foundation/glib_owner.h"
 
 namespace kit {
 
@@ -26,30 +27,25 @@ void onReached(GObject* source, GAsyncResult* result, gpointer data) {
 // Disconnects its handler when dropped.
 class Connection {
 public:
-    Connection(GNetworkMonitor* monitor, gulong id)
-        : monitor_(G_NETWORK_MONITOR(g_object_ref(monitor))), id_(id) {}
-    ~Connection() {
-        g_signal_handler_disconnect(monitor_, id_);
-        g_object_unref(monitor_);
-    }
+    Connection(GNetworkMonitor* monitor, gulong id) : monitor_(retain(monitor)), id_(id) {}
+    ~Connection() { g_signal_handler_disconnect(monitor_.get(), id_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
 private:
-    GNetworkMonitor* monitor_;
+    GObjectOwner<GNetworkMonitor> monitor_;
     gulong id_;
 };
 
 class SystemNetworkState : public NetworkState {
 public:
-    SystemNetworkState() : monitor_(G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()))) {}
-    ~SystemNetworkState() override { g_object_unref(monitor_); }
+    SystemNetworkState() : monitor_(retain(g_network_monitor_get_default())) {}
 
-    bool networkAvailable() const override { return g_network_monitor_get_network_available(monitor_); }
-    bool networkMetered() const override { return g_network_monitor_get_network_metered(monitor_); }
+    bool networkAvailable() const override { return g_network_monitor_get_network_available(monitor_.get()); }
+    bool networkMetered() const override { return g_network_monitor_get_network_metered(monitor_.get()); }
 
     void canReach(const std::string& hostAndPort, std::function<void(bool)> done) override {
-        GSocketConnectable* address = g_network_address_parse(hostAndPort.c_str(), 80, nullptr);
+        GObjectOwner<GSocketConnectable> address(g_network_address_parse(hostAndPort.c_str(), 80, nullptr));
         if (!address) {
             // Not a host name: answer "no", still later and on the main loop.
             g_idle_add_once([](gpointer data) {
@@ -58,19 +54,18 @@ public:
             }, new Answer(std::move(done)));
             return;
         }
-        g_network_monitor_can_reach_async(monitor_, address, nullptr, onReached,
+        g_network_monitor_can_reach_async(monitor_.get(), address.get(), nullptr, onReached,
                                           new Answer(std::move(done)));
-        g_object_unref(address);
     }
 
     Subscription onChange(std::function<void()> fn) override {
-        gulong id = g_signal_connect_data(monitor_, "network-changed", G_CALLBACK(onNetworkChanged),
+        gulong id = g_signal_connect_data(monitor_.get(), "network-changed", G_CALLBACK(onNetworkChanged),
                                           new Callback(std::move(fn)), deleteCallback, GConnectFlags(0));
-        return std::make_shared<Connection>(monitor_, id);
+        return std::make_shared<Connection>(monitor_.get(), id);
     }
 
 private:
-    GNetworkMonitor* monitor_;
+    GObjectOwner<GNetworkMonitor> monitor_;
 };
 
 }  // namespace

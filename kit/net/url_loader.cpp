@@ -1,5 +1,6 @@
 #include "kit/net/url_loader.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <thread>
@@ -16,6 +17,13 @@ namespace {
 
 struct SlistDeleter { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+std::atomic<bool> abandoned{false};
+
+// curl calls this often during a transfer, and about once a second while it waits.
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return abandoned.load(std::memory_order_relaxed) ? 1 : 0;
+}
 
 struct Transfer {
     URLResponse response;
@@ -71,6 +79,7 @@ URLError errorFor(CURLcode code, long osErrno) {
 }
 
 URLResult perform(const URLRequest& request) {
+    if (abandoned.load()) return URLResult{{}, {}, URLError{URLErrorCode::Cancelled, "the client is quitting"}};
     auto easy = makeSharedEasyHandle();
     CURL* c = easy.get();
     Transfer transfer;
@@ -87,6 +96,8 @@ URLResult perform(const URLRequest& request) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     if (request.timeoutSeconds > 0)
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request.timeoutSeconds * 1000)));
 
@@ -144,6 +155,8 @@ URLResult URLLoader::sendSynchronous(const URLRequest& request) {
     net::storeResult(request, result);
     return result;
 }
+
+void URLLoader::abandonAll() { net::abandoned.store(true); }
 
 void URLLoader::sendAsynchronous(const URLRequest& request, std::function<void(const URLResult&)> completion) {
     // A thread of its own: a slow server must not hold up the shared background queue.

@@ -9,6 +9,9 @@ namespace kit::URLLoader {
 URLResult sendSynchronous(const URLRequest& request);
 // Runs on a worker; the completion runs on the main queue.
 void sendAsynchronous(const URLRequest& request, std::function<void(const URLResult&)> completion);
+// The process is quitting: every transfer under way ends within about a second
+// and every later one fails at once, both as cancelled. Safe from any thread.
+void abandonAll();
 }  // namespace kit::URLLoader
 
 namespace kit {
@@ -52,13 +55,6 @@ public:
     using Observer = std::function<void(const CookieChanges&)>;
     void addObserver(Observer observer);
 };
-
-// Empties the shared cookie store (the web views' cookies too), the shared URL
-// cache and whatever web engines keep of sites (their caches and storage). Any
-// thread; returns when everything is cleared.
-void clearCookiesAndCaches();
-// A web engine's own part of clearCookiesAndCaches: it returns when done.
-void addWebsiteDataClearer(std::function<void()> clearer);
 
 class URLCache {
 public:

@@ -107,6 +107,20 @@ void Application::enterForeground() {
     NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification, this);
 }
 
+void Application::windowShown() {
+    enterForeground();
+    becomeActive();
+}
+
+void Application::windowMinimised(bool minimised) {
+    if (minimised) {
+        enterBackground();
+    } else if (state_ == ApplicationState::Background) {
+        enterForeground();
+        becomeActive();
+    }
+}
+
 void Application::willTerminate() {
     if (delegate_) delegate_->applicationWillTerminate(*this);
 }

@@ -88,11 +88,16 @@ public:
 
     // Life-cycle events, driven by the presenter (and tests).
     bool launch(const LaunchOptions& options = {});
-    void becomeActive();                 // window shown and focused
+    void becomeActive();
+
     void resignActive();
     void enterBackground();              // hidden or minimised
     void enterForeground();
     void willTerminate();
+    // What the presenter sees of its window. The client is active while its window
+    // is shown and not minimised; focus moving between windows changes nothing.
+    void windowShown();                  // also after being hidden
+    void windowMinimised(bool minimised);
     bool handleIncomingURL(const std::string& url, const std::optional<std::string>& sourceApplication = {});
     void deliverDeviceToken(const std::vector<std::uint8_t>& token);
     void deliverRegistrationError(const std::string& error);

@@ -35,7 +35,15 @@ void ScrollView::setContentSize(Size size) {
     changed();
 }
 
-void ScrollView::setContentInset(const EdgeInsets& inset) { contentInset_ = inset; }
+// Outside a drag the content keeps within the new range: room taken away at the
+// top lets the content move back up.
+void ScrollView::setContentInset(const EdgeInsets& inset) {
+    contentInset_ = inset;
+    if (dragging_) return;
+    Point min = minimumContentOffset(), max = maximumContentOffset(), offset = contentOffset();
+    Point kept{std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)};
+    if (kept != offset) setContentOffset(kept);
+}
 
 bool ScrollView::scrollsHorizontally() const {
     return contentSize_.width + contentInset_.left + contentInset_.right > bounds().width();

@@ -32,6 +32,7 @@ public:
     Size contentSize() const { return contentSize_; }
     void setContentSize(Size size);
     EdgeInsets contentInset() const { return contentInset_; }
+    // Outside a drag, an offset beyond the new range moves back inside it.
     void setContentInset(const EdgeInsets& inset);
 
     bool isDragging() const { return dragging_; }

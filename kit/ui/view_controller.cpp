@@ -111,9 +111,14 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     controller->beginAppearance(true, animated);
     window->addPresented(controller);
     std::weak_ptr<ViewController> weakBelow = below;
-    View::animate(animated ? transitionDuration : 0, {}, [weakBelow, controller, animated, completion](bool) {
-        controller->endAppearance(true, animated);
-        if (auto b = weakBelow.lock()) b->endAppearance(false, animated);
+    unsigned serial = ++controller->transitionSerial_;
+    View::animate(animated ? transitionDuration : 0, {}, [weakBelow, controller, animated, completion, serial](bool) {
+        // A dismissal begun before the presentation ended has told both sides
+        // where they stand since; this late end would undo it.
+        if (controller->transitionSerial_ == serial) {
+            controller->endAppearance(true, animated);
+            if (auto b = weakBelow.lock()) b->endAppearance(false, animated);
+        }
         if (completion) completion();
     });
 }
@@ -134,6 +139,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         below = it == list.begin() || it == list.end() ? window->rootViewController() : *(it - 1);
     }
     if (target->presented_) target->dismissViewController(false);   // whatever it shows goes too
+    ++target->transitionSerial_;
 
     target->beginAppearance(false, animated);
     if (below) below->beginAppearance(true, animated);

@@ -90,6 +90,7 @@ private:
     std::shared_ptr<NavigationItem> navigationItem_ = std::make_shared<NavigationItem>();
     bool hidesBottomBarWhenPushed_ = false;
     bool visible_ = false;
+    unsigned transitionSerial_ = 0;   // counts presentations and dismissals of this controller
     ViewController* parent_ = nullptr;
     std::vector<std::weak_ptr<ViewController>> children_;
     std::shared_ptr<ViewController> presented_;

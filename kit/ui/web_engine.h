@@ -52,10 +52,18 @@ public:
     virtual void reload() = 0;
     virtual void stopLoading() = 0;
 
-    // Runs the script in the page and answers its value as text (undefined and
-    // null answer ""); absent when the script threw or the engine could not run it.
-    // Waits for the engine while the main loop keeps turning.
-    virtual std::optional<std::string> evaluateJavaScript(const std::string& script) = 0;
+    // Runs the script in the page and returns at once. `done` (may be empty) is
+    // called once, later, on the main thread, with the value as text (undefined
+    // and null give ""); absent when the script threw, the engine could not run
+    // it, or the engine was released first.
+    using ScriptCompletion = std::function<void(const std::optional<std::string>& result)>;
+    virtual void evaluateJavaScript(const std::string& script, ScriptCompletion done) = 0;
+
+    // The same, waiting for the value: only for a caller that cannot go on
+    // without it. The main loop keeps turning meanwhile (with a limit of some
+    // seconds), so other events, this engine's own reports among them, are
+    // handled before this returns.
+    virtual std::optional<std::string> evaluateJavaScriptAndWait(const std::string& script) = 0;
 
     // The address of the page shown (or being loaded); absent before any load.
     virtual std::optional<std::string> url() const = 0;
@@ -76,8 +84,9 @@ enum class WebEngineStorage {
     Ephemeral,  // nothing on disk and nothing shared: all of it goes with the engine
 };
 
-// Makes the engine of every new web view. The application installs WebKit;
-// without a factory, views get the scripted engine (tests, headless runs).
+// Makes the engine of every new web view. The application installs WebKit,
+// tests the scripted engine (kit/web); without a factory a view gets an engine
+// that shows nothing.
 using WebEngineFactory = std::function<std::unique_ptr<WebEngine>(WebEngineStorage)>;
 void setWebEngineFactory(WebEngineFactory factory);
 std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage = WebEngineStorage::Shared);

@@ -1,9 +1,9 @@
 #include "kit/ui/web_view.h"
 
 #include "kit/foundation/notification_center.h"
+#include "kit/foundation/queue.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/ui/scroll_view.h"
-#include "kit/web/scripted_web_engine.h"
 
 namespace kit {
 
@@ -12,6 +12,31 @@ WebEngineFactory& installedFactory() {
     static WebEngineFactory factory;
     return factory;
 }
+
+// The engine of a process that installed none: it shows nothing and reports
+// nothing, and its scripts have no value.
+class BlankWebEngine final : public WebEngine {
+public:
+    void loadRequest(const URLRequest&) override {}
+    void loadHTMLString(const std::string&, const std::optional<std::string>&) override {}
+    void reload() override {}
+    void stopLoading() override {}
+    void evaluateJavaScript(const std::string&, ScriptCompletion done) override {
+        if (done)
+            MainQueue::async([done] { done(std::nullopt); });
+    }
+    std::optional<std::string> evaluateJavaScriptAndWait(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> url() const override { return std::nullopt; }
+    bool isLoading() const override { return false; }
+    bool canGoBack() const override { return false; }
+    void goBack() override {}
+    std::string userAgent() const override { return agent_; }
+    void setUserAgent(const std::string& agent) override { agent_ = agent; }
+
+private:
+    std::string agent_;
+};
+
 }  // namespace
 
 void setWebEngineFactory(WebEngineFactory factory) {
@@ -21,15 +46,15 @@ void setWebEngineFactory(WebEngineFactory factory) {
 std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage) {
     if (installedFactory())
         return installedFactory()(storage);
-    auto engine = std::make_unique<ScriptedWebEngine>();
-    engine->setStorage(storage);
-    return engine;
+    return std::make_unique<BlankWebEngine>();
 }
 
 std::shared_ptr<WebView> WebView::make(const Rect& frame, std::unique_ptr<WebEngine> engine) {
     auto view = std::make_shared<WebView>(Key{}, frame, std::move(engine));
     view->scrollView_ = std::make_shared<ScrollView>(view->bounds());
     view->scrollView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    // A page can always be pulled down past its top, as on a phone.
+    view->scrollView_->setAlwaysBounceVertical(true);
     view->addSubview(view->scrollView_);
     return view;
 }
@@ -88,8 +113,12 @@ void WebView::goBack() {
     engine_->goBack();
 }
 
+void WebView::evaluateJavaScript(const std::string& script, WebEngine::ScriptCompletion completionHandler) {
+    engine_->evaluateJavaScript(script, std::move(completionHandler));
+}
+
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-    return engine_->evaluateJavaScript(script).value_or("");
+    return engine_->evaluateJavaScriptAndWait(script).value_or("");
 }
 
 std::optional<std::string> WebView::currentURL() const {

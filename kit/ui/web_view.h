@@ -54,7 +54,13 @@ public:
     bool canGoBack() const;
     void goBack();
 
-    // The script's value as text; a script that fails answers "".
+    // Runs the script without waiting; the handler (may be empty) hears its value
+    // later on the main thread, absent when it failed (see WebEngine).
+    void evaluateJavaScript(const std::string& script, WebEngine::ScriptCompletion completionHandler = {});
+
+    // The script's value as text, "" when it fails. Waits for the page while the
+    // main loop turns, so other reports arrive meanwhile: only for a caller that
+    // needs the value before it can go on.
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
 
     // The last request the owner loaded (absent before any), and the address shown now.

@@ -1,5 +1,7 @@
 #include "kit/web/scripted_web_engine.h"
 
+#include "kit/foundation/queue.h"
+
 namespace kit {
 
 // Answers false too when the client let go of this engine meanwhile.
@@ -108,7 +110,21 @@ void ScriptedWebEngine::stopLoading() {
     cancelHeld();
 }
 
-std::optional<std::string> ScriptedWebEngine::evaluateJavaScript(const std::string& script) {
+void ScriptedWebEngine::install() {
+    setWebEngineFactory([](WebEngineStorage storage) {
+        auto engine = std::make_unique<ScriptedWebEngine>();
+        engine->setStorage(storage);
+        return engine;
+    });
+}
+
+void ScriptedWebEngine::evaluateJavaScript(const std::string& script, ScriptCompletion done) {
+    auto result = evaluateJavaScriptAndWait(script);
+    if (done)
+        MainQueue::async([done = std::move(done), result] { done(result); });
+}
+
+std::optional<std::string> ScriptedWebEngine::evaluateJavaScriptAndWait(const std::string& script) {
     scripts_.push_back(script);
     if (!scriptResults_.empty()) {
         auto result = std::move(scriptResults_.front());

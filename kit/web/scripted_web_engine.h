@@ -51,6 +51,8 @@ public:
     // "navigator.userAgent" answers the agent and any other script "".
     void queueScriptResult(std::optional<std::string> result) { scriptResults_.push_back(std::move(result)); }
     void setScriptHandler(ScriptHandler handler) { scriptHandler_ = std::move(handler); }
+    // Installs the scripted engine as the engine of every new web view.
+    static void install();
 
     // The page navigates by itself: a tapped link, a script, a form...
     // Answers whether the client let it go ahead.
@@ -69,7 +71,10 @@ public:
     void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override;
     void reload() override;
     void stopLoading() override;
-    std::optional<std::string> evaluateJavaScript(const std::string& script) override;
+    // Both forms answer from the queue, the handler, or the defaults below; the
+    // asynchronous one calls back on a later turn of the main loop.
+    void evaluateJavaScript(const std::string& script, ScriptCompletion done) override;
+    std::optional<std::string> evaluateJavaScriptAndWait(const std::string& script) override;
     std::optional<std::string> url() const override { return url_; }
     bool isLoading() const override { return held_; }
     bool canGoBack() const override { return history_.size() > 1; }

@@ -215,23 +215,9 @@ private:
     bool listAgain_ = false;
 };
 
-void clearWebsiteData(WebKitNetworkSession* session, CookieMirror* mirror) {
-    runAndWait([session, mirror](std::function<void()> done) {
-        mirror->forgetAll();
-        webkit_website_data_manager_clear(
-            webkit_network_session_get_website_data_manager(session), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                GError* error = nullptr;
-                if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
-                    log("web: website data not cleared: %@", error ? error->message : "");
-                    g_clear_error(&error);
-                }
-                auto* finished = static_cast<std::function<void()>*>(data);
-                (*finished)();
-                delete finished;
-            },
-            new std::function<void()>(std::move(done)));
-    });
+CookieMirror*& sharedMirror() {
+    static CookieMirror* mirror = nullptr;
+    return mirror;
 }
 
 }  // namespace
@@ -245,12 +231,30 @@ WebKitNetworkSession* sharedNetworkSession() {
         g_mkdir_with_parents(cache.c_str(), 0700);
         WebKitNetworkSession* made = webkit_network_session_new(data.c_str(), cache.c_str());
         // The shared store keeps the cookies on disk; WebKit's jar stays in memory.
-        auto* mirror = new CookieMirror(webkit_network_session_get_cookie_manager(made));
-        mirror->start();
-        addWebsiteDataClearer([made, mirror] { clearWebsiteData(made, mirror); });
+        sharedMirror() = new CookieMirror(webkit_network_session_get_cookie_manager(made));
+        sharedMirror()->start();
         return made;
     }();
     return session;
+}
+
+void clearSharedSessionData(std::function<void()> done) {
+    WebKitNetworkSession* session = sharedNetworkSession();
+    sharedMirror()->forgetAll();
+    auto types = static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                                                     WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
+    webkit_website_data_manager_clear(
+        webkit_network_session_get_website_data_manager(session), types, 0, nullptr,
+        [](GObject* manager, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> finished(static_cast<std::function<void()>*>(data));
+            GError* error = nullptr;
+            if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
+                log("web: website data not cleared: %@", std::string(error ? error->message : "unknown error"));
+                g_clear_error(&error);
+            }
+            (*finished)();
+        },
+        new std::function<void()>(std::move(done)));
 }
 
 }  // namespace kit::webkit

@@ -1,13 +1,18 @@
 #include "kit/web/webkit_web_engine.h"
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <webkit/webkit.h>
+#include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
 #include "kit/net/url.h"
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
 #include "kit/web/webkit_network_session.h"
+#include "kit/net/website_data.h"
 
 namespace kit {
 namespace {
@@ -90,11 +95,9 @@ bool webKitAcceptsAgent(std::string_view agent) {
 // Pages read the agent from navigator; this makes them read ours when WebKit
 // would not take it.
 std::string agentScript(const std::string& agent) {
-    char* quoted = g_strescape(agent.c_str(), nullptr);
-    std::string script = std::string("Object.defineProperty(Navigator.prototype, 'userAgent', "
-                                     "{ get() { return \"") + quoted + "\"; }, configurable: true });";
-    g_free(quoted);
-    return script;
+    GCharOwner quoted(g_strescape(agent.c_str(), nullptr));
+    return std::string("Object.defineProperty(Navigator.prototype, 'userAgent', "
+                       "{ get() { return \"") + textOf(quoted) + "\"; }, configurable: true });";
 }
 
 // The client's agent, one for all views (the last set): our web process
@@ -104,9 +107,20 @@ std::string& processAgent() {
     return agent;
 }
 
+// The variable, else the installed folder beside the executable
+// (<prefix>/lib/kelva/web-extensions), else the build tree's.
 std::string extensionsDirectory() {
     const char* dir = g_getenv("KELVA_WEB_EXTENSIONS_DIR");
-    return dir && *dir ? dir : KELVA_WEB_EXTENSIONS_DIR;
+    if (dir && *dir) return dir;
+    static const std::string installed = [] {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return std::string();
+        auto folder = exe.parent_path() / ".." / "lib" / "kelva" / "web-extensions";
+        return std::filesystem::is_directory(folder, ec) ? std::filesystem::weakly_canonical(folder, ec).string()
+                                                         : std::string();
+    }();
+    return installed.empty() ? KELVA_WEB_EXTENSIONS_DIR : installed;
 }
 
 void initializeExtensions(WebKitWebContext* context, gpointer) {
@@ -153,46 +167,52 @@ constexpr const char* scrollScript = R"JS((function () {
 })();)JS";
 
 void addScrollScript(WebKitUserContentManager* content) {
-    WebKitUserScript* script =
+    GOwned<WebKitUserScript, webkit_user_script_unref> script(
         webkit_user_script_new_for_world(scrollScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, scrollWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, scrollWorld, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
-struct Evaluation {
-    bool done = false;
-    std::optional<std::string> result;
-};
-
-void evaluated(GObject* object, GAsyncResult* asyncResult, gpointer data) {
-    auto* holder = static_cast<std::shared_ptr<Evaluation>*>(data);
-    Evaluation& evaluation = **holder;
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), asyncResult, &error);
-    if (value) {
-        if (jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
-            evaluation.result = std::string();
-        } else {
-            char* text = jsc_value_to_string(value);
-            evaluation.result = text ? text : "";
-            g_free(text);
-        }
-        g_object_unref(value);
-    } else {
-        log("web: script failed: %@", error ? error->message : "unknown error");
+// The value of a finished evaluation as text; absent when the script threw,
+// WebKit could not run it, or it was cancelled.
+std::optional<std::string> evaluationResult(GObject* object, GAsyncResult* asyncResult) {
+    GError* rawError = nullptr;
+    GObjectOwner<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), asyncResult, &rawError));
+    GErrorOwner error(rawError);
+    if (!value) {
+        if (!error || !g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+            log("web: script failed: %@", error ? error->message : "unknown error");
+        return std::nullopt;
     }
-    if (error)
-        g_error_free(error);
-    evaluation.done = true;
-    delete holder;
+    if (jsc_value_is_undefined(value.get()) || jsc_value_is_null(value.get()))
+        return std::string();
+    GCharOwner text(jsc_value_to_string(value.get()));
+    return textOf(text);
+}
+
+// Runs the script; `done` hears the value once, on the main thread.
+void evaluate(WebKitWebView* view, const std::string& script, GCancellable* cancellable,
+              std::function<void(const std::optional<std::string>&)> done) {
+    using Done = std::function<void(const std::optional<std::string>&)>;
+    webkit_web_view_evaluate_javascript(
+        view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, cancellable,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Done> done(static_cast<Done*>(data));
+            auto value = evaluationResult(object, result);
+            if (*done)
+                (*done)(value);
+        },
+        new Done(std::move(done)));
 }
 
 }  // namespace
 
 struct WebKitWebEngine::State {
-    WebKitWebView* view = nullptr;
-    WebKitNetworkSession* ownSession = nullptr;  // an ephemeral engine's own
+    GObjectOwner<WebKitWebView> view;
+    // Cancels the scripts still running when the engine goes.
+    GObjectOwner<GCancellable> scripts{g_cancellable_new()};
+    GObjectOwner<WebKitNetworkSession> ownSession;  // an ephemeral engine's own
     // Cleared when the engine goes; handlers check it after calling the view,
     // which may release the engine from inside its callback.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -203,6 +223,10 @@ struct WebKitWebEngine::State {
     std::string agent;      // the agent asked for, when WebKit would not take it
     std::string ownAgent;   // WebKit's default
     bool atTop = true;      // the page shows its top
+    bool textPending = false;   // the navigation under way shows the owner's text
+    bool showingText = false;   // the page shown is the owner's text
+    std::string text;                 // the owner's last text and its base address
+    std::optional<std::string> textBase;
 };
 
 struct WebKitWebEngine::Signals {
@@ -224,6 +248,7 @@ struct WebKitWebEngine::Signals {
         OwnerLoad owner = newWindow ? OwnerLoad::None : std::exchange(state.ownerLoad, OwnerLoad::None);
         // The owner's own text, and a new-window load already decided on, go ahead unasked.
         if (owner == OwnerLoad::Text || owner == OwnerLoad::Approved) {
+            state.textPending = owner == OwnerLoad::Text;
             webkit_policy_decision_use(decision);
             return TRUE;
         }
@@ -232,11 +257,12 @@ struct WebKitWebEngine::Signals {
                                     : webkit_navigation_action_is_redirect(action)
                                         ? NavigationType::Other
                                         : navigationType(webkit_navigation_action_get_navigation_type(action));
-        WebKitURIRequest* uriRequest = WEBKIT_URI_REQUEST(g_object_ref(webkit_navigation_action_get_request(action)));
-        URLRequest request = toRequest(uriRequest);
-
-        g_object_ref(view);
-        g_object_ref(decision);
+        // The client may release this engine (and the view's last other reference)
+        // from inside its decision: what is used after it is held here.
+        auto uriRequest = retain(webkit_navigation_action_get_request(action));
+        URLRequest request = toRequest(uriRequest.get());
+        auto heldView = retain(view);
+        auto heldDecision = retain(decision);
         auto alive = state.alive;
         bool allowed = engine->client() ? engine->client()->engineShouldStartLoad(request, navigation) : true;
         if (!*alive) {
@@ -249,13 +275,11 @@ struct WebKitWebEngine::Signals {
             // No second window: the page opens in this view.
             webkit_policy_decision_ignore(decision);
             state.ownerLoad = OwnerLoad::Approved;
-            webkit_web_view_load_request(view, uriRequest);
+            webkit_web_view_load_request(view, uriRequest.get());
         } else {
+            state.textPending = false;
             webkit_policy_decision_use(decision);
         }
-        g_object_unref(decision);
-        g_object_unref(uriRequest);
-        g_object_unref(view);
         return TRUE;
     }
 
@@ -268,8 +292,10 @@ struct WebKitWebEngine::Signals {
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
-        if (event == WEBKIT_LOAD_COMMITTED)
+        if (event == WEBKIT_LOAD_COMMITTED) {
             state.atTop = true;   // a new document; it says so if it is restored further down
+            state.showingText = std::exchange(state.textPending, false);
+        }
         if (event == WEBKIT_LOAD_STARTED) {
             state.started = true;
             state.failed = false;
@@ -307,15 +333,18 @@ struct WebKitWebEngine::Signals {
 WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_unique<State>()) {
     useExtensions();
     WebKitNetworkSession* session = webkit::sharedNetworkSession();
-    if (storage == WebEngineStorage::Ephemeral)
-        session = state_->ownSession = webkit_network_session_new_ephemeral();
-    state_->view = WEBKIT_WEB_VIEW(
-        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
-    state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view));
-    g_signal_connect(state_->view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
-    g_signal_connect(state_->view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
-    g_signal_connect(state_->view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view);
+    if (storage == WebEngineStorage::Ephemeral) {
+        state_->ownSession.reset(webkit_network_session_new_ephemeral());
+        session = state_->ownSession.get();
+    }
+    state_->view.reset(WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr))));
+    WebKitWebView* view = state_->view.get();
+    state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     g_signal_connect(content, (std::string("script-message-received::") + scrollHandler).c_str(),
                      G_CALLBACK(Signals::scrolled), this);
     webkit_user_content_manager_register_script_message_handler(content, scrollHandler, scrollWorld);
@@ -324,20 +353,21 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
 
 WebKitWebEngine::~WebKitWebEngine() {
     *state_->alive = false;
-    g_signal_handlers_disconnect_by_data(state_->view, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view), this);
-    webkit_web_view_stop_loading(state_->view);
-    g_object_unref(state_->view);
-    if (state_->ownSession)
-        g_object_unref(state_->ownSession);
+    g_cancellable_cancel(state_->scripts.get());
+    g_signal_handlers_disconnect_by_data(state_->view.get(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view.get()), this);
+    webkit_web_view_stop_loading(state_->view.get());
+    state_->view.reset();
+    state_->ownSession.reset();
 }
 
 void WebKitWebEngine::install() {
     setWebEngineFactory([](WebEngineStorage storage) { return std::make_unique<WebKitWebEngine>(storage); });
+    setWebsiteDataClearer(webkit::clearSharedSessionData);
 }
 
 GtkWidget* WebKitWebEngine::widget() const {
-    return GTK_WIDGET(state_->view);
+    return GTK_WIDGET(state_->view.get());
 }
 
 bool WebKitWebEngine::isScrolledToTop() const {
@@ -347,89 +377,107 @@ bool WebKitWebEngine::isScrolledToTop() const {
 void WebKitWebEngine::loadRequest(const URLRequest& request) {
     // WebKit loads only GET requests here; the headers go along. WebKit reads the
     // address as Latin-1, so non-ASCII text must arrive as UTF-8 escapes.
-    WebKitURIRequest* uriRequest = webkit_uri_request_new(URL::escaped(request.url).c_str());
-    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest)) {
+    GObjectOwner<WebKitURIRequest> uriRequest(webkit_uri_request_new(URL::escaped(request.url).c_str()));
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
         for (const auto& [name, value] : request.headers)
             soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     state_->ownerLoad = OwnerLoad::Request;
-    webkit_web_view_load_request(state_->view, uriRequest);
-    g_object_unref(uriRequest);
+    webkit_web_view_load_request(state_->view.get(), uriRequest.get());
 }
 
 void WebKitWebEngine::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
     state_->ownerLoad = OwnerLoad::Text;
     std::optional<std::string> base = baseURL ? std::optional(URL::escaped(*baseURL)) : std::nullopt;
-    webkit_web_view_load_html(state_->view, html.c_str(), base ? base->c_str() : nullptr);
+    state_->text = html;
+    state_->textBase = base;
+    webkit_web_view_load_html(state_->view.get(), html.c_str(), base ? base->c_str() : nullptr);
 }
 
 void WebKitWebEngine::reload() {
-    if (!webkit_web_view_get_uri(state_->view))
+    if (!webkit_web_view_get_uri(state_->view.get()))
         return;
+    // The owner's text shows again as it was loaded, without a decision (its base
+    // address is no page to decide on), as the first time.
+    if (state_->showingText) {
+        state_->ownerLoad = OwnerLoad::Text;
+        webkit_web_view_load_html(state_->view.get(), state_->text.c_str(),
+                                  state_->textBase ? state_->textBase->c_str() : nullptr);
+        return;
+    }
     state_->ownerLoad = OwnerLoad::Reload;
-    webkit_web_view_reload(state_->view);
+    webkit_web_view_reload(state_->view.get());
 }
 
 void WebKitWebEngine::stopLoading() {
-    webkit_web_view_stop_loading(state_->view);
+    webkit_web_view_stop_loading(state_->view.get());
 }
 
-std::optional<std::string> WebKitWebEngine::evaluateJavaScript(const std::string& script) {
+void WebKitWebEngine::evaluateJavaScript(const std::string& script, ScriptCompletion done) {
+    // Reports nothing once the engine is gone: its cancellable ends the script.
+    evaluate(state_->view.get(), script, state_->scripts.get(), std::move(done));
+}
+
+std::optional<std::string> WebKitWebEngine::evaluateJavaScriptAndWait(const std::string& script) {
     // A view that has shown nothing has no web process yet; starting one only to
     // read the agent navigator reports (ours, or WebKit's) would cost a process
     // launch and a wait on the main thread.
-    if (script == "navigator.userAgent" && !webkit_web_view_get_uri(state_->view))
+    if (script == "navigator.userAgent" && !webkit_web_view_get_uri(state_->view.get()))
         return userAgent();
-    auto evaluation = std::make_shared<Evaluation>();
-    GCancellable* cancellable = g_cancellable_new();
-    webkit_web_view_evaluate_javascript(state_->view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, cancellable, evaluated, new std::shared_ptr<Evaluation>(evaluation));
+    struct Wait {
+        bool done = false;
+        std::optional<std::string> result;
+    };
+    auto wait = std::make_shared<Wait>();
+    GObjectOwner<GCancellable> cancellable(g_cancellable_new());
+    evaluate(state_->view.get(), script, cancellable.get(), [wait](const std::optional<std::string>& result) {
+        wait->done = true;
+        wait->result = result;
+    });
     bool timedOut = false;
-    GSource* timeout = g_timeout_source_new_seconds(evaluationTimeoutSeconds);
+    GOwned<GSource, g_source_unref> timeout(g_timeout_source_new_seconds(evaluationTimeoutSeconds));
     g_source_set_callback(
-        timeout,
+        timeout.get(),
         [](gpointer flag) {
             *static_cast<bool*>(flag) = true;
             return G_SOURCE_REMOVE;
         },
         &timedOut, nullptr);
-    g_source_attach(timeout, nullptr);
+    g_source_attach(timeout.get(), nullptr);
     // Other events keep flowing meanwhile, so the page can answer.
-    while (!evaluation->done && !timedOut)
+    while (!wait->done && !timedOut)
         g_main_context_iteration(nullptr, TRUE);
-    g_source_destroy(timeout);
-    g_source_unref(timeout);
-    if (!evaluation->done) {
+    g_source_destroy(timeout.get());
+    if (!wait->done) {
         log("web: script gave no answer in %u s", evaluationTimeoutSeconds);
-        g_cancellable_cancel(cancellable);
+        g_cancellable_cancel(cancellable.get());
     }
-    g_object_unref(cancellable);
-    return evaluation->result;
+    return wait->result;
 }
 
 std::optional<std::string> WebKitWebEngine::url() const {
-    const char* uri = webkit_web_view_get_uri(state_->view);
+    const char* uri = webkit_web_view_get_uri(state_->view.get());
     if (!uri)
         return std::nullopt;
     return std::string(uri);
 }
 
 bool WebKitWebEngine::isLoading() const {
-    return webkit_web_view_is_loading(state_->view);
+    return webkit_web_view_is_loading(state_->view.get());
 }
 
 bool WebKitWebEngine::canGoBack() const {
-    return webkit_web_view_can_go_back(state_->view);
+    return webkit_web_view_can_go_back(state_->view.get());
 }
 
 void WebKitWebEngine::goBack() {
-    webkit_web_view_go_back(state_->view);
+    webkit_web_view_go_back(state_->view.get());
 }
 
 std::string WebKitWebEngine::userAgent() const {
     if (!state_->agent.empty())
         return state_->agent;
-    const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view));
+    const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view.get()));
     return agent ? agent : "";
 }
 
@@ -440,8 +488,8 @@ std::string WebKitWebEngine::userAgent() const {
 // its agent with the added tail as a comment (" (;client-kelva;{mac:...})"),
 // which goes out only if the extension is missing.
 void WebKitWebEngine::setUserAgent(const std::string& agent) {
-    WebKitSettings* settings = webkit_web_view_get_settings(state_->view);
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view);
+    WebKitSettings* settings = webkit_web_view_get_settings(state_->view.get());
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view.get());
     webkit_user_content_manager_remove_all_scripts(content);
     addScrollScript(content);
     if (webKitAcceptsAgent(agent)) {
@@ -464,10 +512,10 @@ void WebKitWebEngine::setUserAgent(const std::string& agent) {
         header += " (" + tail + ")";
     }
     webkit_settings_set_user_agent(settings, webKitAcceptsAgent(header) ? header.c_str() : state_->ownAgent.c_str());
-    WebKitUserScript* script = webkit_user_script_new(agentScript(agent).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    GOwned<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new(agentScript(agent).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
 }  // namespace kit

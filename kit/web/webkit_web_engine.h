@@ -33,7 +33,8 @@ public:
     void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override;
     void reload() override;
     void stopLoading() override;
-    std::optional<std::string> evaluateJavaScript(const std::string& script) override;
+    void evaluateJavaScript(const std::string& script, ScriptCompletion done) override;
+    std::optional<std::string> evaluateJavaScriptAndWait(const std::string& script) override;
     std::optional<std::string> url() const override;
     bool isLoading() const override;
     bool canGoBack() const override;

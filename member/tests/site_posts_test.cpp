@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
 #include "kit/graphics/image.h"
@@ -113,7 +115,11 @@ TEST_F(SiteLoginTest, AnswerRoad) {
         gMsgCount = 9;
         gIsLogin = false;
 
+        kit::LogCapture log;
         RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}, {"QQNickName", "咔咔"}});
+        size_t reasons = 0;
+        for (const auto& line : log.lines()) reasons += line.find("login registration failed") != std::string::npos;
+        EXPECT_EQ(reasons, c.loggedIn ? 0u : 1u) << "one line says why the login did not happen";
 
         auto& defaults = kit::UserDefaults::standard();
         EXPECT_EQ(gIsLogin, c.loggedIn);
@@ -143,6 +149,59 @@ TEST_F(SiteLoginTest, AnswerRoad) {
         if (std::string(c.storedLevel) == "string") EXPECT_EQ(std::get<std::string>(*level), "3");
         else EXPECT_EQ(std::get<std::int64_t>(*level), 3);
     }
+}
+
+// A site that accepts and never answers, or drips, holds up the window only for
+// the client's own time-out; a vast picture is refused, a large one saved at
+// the size an avatar needs.
+TEST_F(SiteLoginTest, HostileSiteCostsNoMoreThanTheTimeOut) {
+    const std::string unlogon = kit::Paths::resourcePath("unlogon@2x", "png");
+    const std::string avatarPath = kit::Paths::documentsDir() + "/qquser.png";
+    struct Case { std::string applogin, avatar; bool loggedIn; int savedWidth; };
+    const Case cases[] = {
+        {"stall", "ok", false, 0},
+        {"drip", "ok", false, 0},
+        {"ok", "stall", true, 0},
+        {"ok", "huge", true, 0},
+        {"ok", "large", true, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.applogin + "/" + c.avatar);
+        ASSERT_TRUE(site().setMode("applogin", c.applogin));
+        ASSERT_TRUE(site().setMode("avatar", c.avatar));
+        std::filesystem::remove(avatarPath);
+        gIsLogin = false;
+        auto start = std::chrono::steady_clock::now();
+        RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}});
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        site_->state().releaseHeld();
+        // Well past the client's 10 s, well short of the loader's own 60 s.
+        EXPECT_LT(waited, 30);
+        EXPECT_EQ(gIsLogin, c.loggedIn);
+        if (!c.loggedIn) continue;
+        if (c.savedWidth == 0) {
+            EXPECT_EQ(gUserImg, unlogon);
+            EXPECT_FALSE(std::filesystem::exists(avatarPath));
+        } else {
+            EXPECT_EQ(gUserImg, avatarPath);
+            auto saved = kit::Image::fromFile(avatarPath);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->pixelWidth(), c.savedWidth);
+        }
+    }
+}
+
+TEST_F(SiteLoginTest, TheLoginIsOnDiskWhenThePostReturns) {
+    const std::string file = kit::Paths::dataDir() + "/defaults.json";
+    kit::UserDefaults::standard().loadFrom(file);
+    RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}});
+    ASSERT_TRUE(gIsLogin);
+    // No loop turn: the delayed save has not run.
+    auto saved = nlohmann::json::parse(fileBytes(file), nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved.value("UserID", ""), "10001");
+    EXPECT_EQ(saved.value("UserImg", ""), gUserImg);
+    EXPECT_EQ(saved.value("UserLevel", ""), "3");
 }
 
 TEST_F(SiteLoginTest, AvatarAddressIsDecodedAgainBeforeTheFetch) {

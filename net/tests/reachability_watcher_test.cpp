@@ -119,25 +119,25 @@ TEST_F(WatcherTest, ProbeHostReportAlsoRereadsTheInternet) {
     EXPECT_FALSE(watcher.hostActive());
 }
 
-TEST_F(WatcherTest, EachStartListeningAddsOneHandlingPerReport) {
+TEST_F(WatcherTest, StartingTwiceStillHandlesEachReportOnce) {
     net->setHostReachable(kProbe, false);  // keeps the host monitor quiet
     watcher.startListening();
     const kit::Reachability* firstInternet = watcher.internetReachable().get();
     const kit::Reachability* firstHost = watcher.hostReachable().get();
     watcher.startListening();
     // The replaced monitors are released and so stop; had they gone on, each report
-    // below would come twice over.
+    // below would come twice over. So would a second registration.
     EXPECT_NE(watcher.internetReachable().get(), firstInternet);
     EXPECT_NE(watcher.hostReachable().get(), firstHost);
 
     kit::LogCapture log;
     change(true, false);
-    EXPECT_EQ(pagePosts.count, 2);
-    EXPECT_EQ(log.lines().size(), 4u);
+    EXPECT_EQ(pagePosts.count, 1);
+    EXPECT_EQ(log.lines().size(), 2u);
 
     watcher.stopListening();
     change(false, false);
-    EXPECT_EQ(pagePosts.count, 2) << "stopListening removes every registration";
+    EXPECT_EQ(pagePosts.count, 1) << "stopListening removes the registration";
 }
 
 TEST_F(WatcherTest, StopListeningFreezesTheFlags) {
@@ -160,6 +160,28 @@ TEST_F(WatcherTest, StopListeningFreezesTheFlags) {
     change(true, true);
     EXPECT_TRUE(watcher.internetActive());
     EXPECT_EQ(watcher.netstatus(), "1");
+}
+
+// Offline while not listening, then online again: the new monitors start from
+// the present state, so without a reading the first report would never come.
+TEST_F(WatcherTest, StartListeningReadsTheConnectionAsItIsNow) {
+    struct Case { bool before, now, metered; const char* netstatus; };
+    const Case cases[] = {{true, false, false, "0"}, {false, true, false, "2"}, {false, true, true, "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.netstatus));
+        net->setNetwork(c.before, false);
+        watcher.startListening();
+        watcher.stopListening();
+        watcher.setInternetActive(c.before);   // what a report said back then
+        net->setNetwork(c.now, c.metered);
+        net->announceChange();   // heard by nobody
+        watcher.startListening();
+        EXPECT_EQ(watcher.internetActive(), c.now);
+        EXPECT_EQ(watcher.netstatus(), c.netstatus);
+        net->answerProbes();
+        EXPECT_EQ(watcher.internetActive(), c.now);
+        watcher.stopListening();
+    }
 }
 
 TEST_F(WatcherTest, NoReportBeforeListening) {

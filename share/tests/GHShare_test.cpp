@@ -351,6 +351,13 @@ TEST_F(PictureTest, NoImageLeavesTempPngAsItWasAndAttachesTheResourcePicture) {
     }
 }
 
+TEST_F(PictureTest, APictureThatCannotBeWrittenGoesWithoutAnEarlierOne) {
+    ASSERT_TRUE(share->preparePicture(server.url("/pic.png")));
+    fs::remove(tempPng());
+    fs::create_directories(fs::path(tempPng()) / "in-the-way");   // temp.png cannot be replaced
+    EXPECT_FALSE(share->preparePicture(server.url("/pic.png")));
+}
+
 TEST_F(PictureTest, NoFileAtThePathSharesWithoutAPicture) {
     kit::Paths::setResourcesDir((dataDir / "empty-resources").string());
     share->setShareInfo("", "t", "l", "x");

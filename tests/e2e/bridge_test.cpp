@@ -44,6 +44,13 @@ protected:
                               30);
     }
 
+    // Clicks the page's settitle link; a page still settling answers no text, so
+    // the click is tried again until the page says it was made.
+    bool clickSetTitle() {
+        return e2e::waitUntil([&] { return eval("document.getElementById('js-settitle').click(), 'clicked'") == "clicked"; },
+                              30);
+    }
+
     size_t countInLog(const std::string& text) {
         std::string log = client->errorOutput();
         size_t n = 0;
@@ -97,7 +104,7 @@ TEST_F(Bridge, OpenURLPushesPageOfComposedAddressAndGoBackPopsIt) {
         // The wrong letter case does nothing; the bridge still answers afterwards.
         open(site.url("/bridge/?fire=GoBack"));
         ASSERT_TRUE(waitForDocument("页面桥测试"));
-        ASSERT_EQ(eval("document.getElementById('js-settitle').click(), 'clicked'"), "clicked");
+        ASSERT_TRUE(clickSetTitle());
         ASSERT_TRUE(waitForPages([](const json& p) { return p.size() == 2 && p[1]["title"] == "新标题"; }))
             << pages().dump();
 
@@ -107,7 +114,7 @@ TEST_F(Bridge, OpenURLPushesPageOfComposedAddressAndGoBackPopsIt) {
     // On a tab root there is nothing to go back to.
     open(site.url("/bridge/?fire=goBack"));
     ASSERT_TRUE(waitForDocument("页面桥测试"));
-    ASSERT_EQ(eval("document.getElementById('js-settitle').click(), 'clicked'"), "clicked");
+    ASSERT_TRUE(clickSetTitle());
     EXPECT_TRUE(waitForPages([](const json& p) { return p.size() == 1 && p[0]["title"] == "新标题"; }));
 }
 

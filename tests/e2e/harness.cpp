@@ -268,7 +268,15 @@ Client::Client(ClientOptions options) {
     if (hasProgram("timeout"))
         argv = {"timeout", "-k", "5", std::to_string(static_cast<int>(options.timeoutSeconds))};
     argv.push_back(std::string(KELVA_BINARY_DIR) + "/app/kelva");
-    argv.insert(argv.end(), {"--config", options.configPath, "--data-dir", dataDir_});
+    std::string configPath = options.configPath;
+    if (!options.configChanges.is_null()) {
+        std::ifstream in(options.configPath);
+        auto config = nlohmann::json::parse(in);
+        config.merge_patch(options.configChanges);
+        configPath = home + "/changed-config.json";
+        std::ofstream(configPath) << config.dump(2);
+    }
+    argv.insert(argv.end(), {"--config", configPath, "--data-dir", dataDir_});
     process_ = std::make_unique<Process>(argv, env, stderrPath_);
 }
 

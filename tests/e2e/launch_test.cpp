@@ -44,7 +44,10 @@ TEST(Launch, SecondLaunchLoadsHomeWithComposedUserAgent) {
 TEST(Launch, FirstLaunchShowsTutorialAndEntersOnThirdPicture) {
     Devsite site;
     std::string dataDir = e2e::makeScratchDir("client");
-    Client client(options(site.configPath(), dataDir));
+    // Pictures that turn every 2.5 s instead of 3; the test must still see each one.
+    auto quick = options(site.configPath(), dataDir);
+    quick.configChanges = {{"timing", {{"tutorialPageSeconds", 2.5}}}};
+    Client client(quick);
     ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
         << client.errorOutput();
     json s = client.state();

@@ -2,6 +2,8 @@
 // post, the home page's script call with the values unchanged, and the session
 // that a relaunch restores.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <httplib.h>
@@ -170,6 +172,28 @@ TEST_F(Login, HomeTabShowingAnotherSiteIsNotToldUntilItIsBack) {
     EXPECT_EQ((*report)["page"], "/?from=1");
     EXPECT_EQ((*report)["host"], site.host());
     EXPECT_EQ((*report)["args"][2], kNickname);
+}
+
+// A site that accepts the login post and never answers holds the window while
+// the client waits; a quit signal then still ends the client at once, cleanly.
+TEST_F(Login, QuitSignalDuringAStalledLoginPostEndsTheClientPromptly) {
+    auto client = launch();
+    ASSERT_EQ(site.control("mode?name=applogin&value=stall"), 200);
+    ASSERT_EQ(client->command("select-tab 1"), "ok");
+    ASSERT_TRUE(client->waitForState([&](const json& s) { return s["tabs"][1] == site.url("/libao/?from=1"); }, 30));
+    ASSERT_EQ(client->command("open " + site.url("/bridge/?fire=qqlogin")), "ok");
+    ASSERT_TRUE(site.waitForRequest("/member/post.php", "action=post_applogin", 60)) << client->errorOutput();
+    // The main thread is now waiting on the post: no automation answer comes.
+    EXPECT_FALSE(client->command("ping", 1));
+
+    auto start = std::chrono::steady_clock::now();
+    int status = client->stop();   // SIGTERM; SIGKILL after 5 s
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(WIFEXITED(status)) << "killed after " << took << " s\n" << client->errorOutput();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_LT(took, 5);
+    std::string saved = readFile(dataDir + "/defaults.json");
+    EXPECT_NE(saved.find("\"firstLaunched\""), std::string::npos) << saved;
 }
 
 }  // namespace

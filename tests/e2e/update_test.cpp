@@ -1,4 +1,4 @@
-// The update check that each activation starts ten seconds later: the prompt
+// The update check that each activation starts some seconds later: the prompt
 // shows the description's texts and its first button asks the system to open
 // the description's address.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 using nlohmann::json;
 
-TEST(Update, PromptTenSecondsAfterStartOpensTheAddress) {
+TEST(Update, PromptAfterTheActivationDelayOpensTheAddress) {
     e2e::Devsite site;
     ASSERT_EQ(site.control("versioninfo", R"(<?xml version="1.0" encoding="UTF-8"?>
 <versioninfo><update>
@@ -18,15 +18,16 @@ TEST(Update, PromptTenSecondsAfterStartOpensTheAddress) {
 </update></versioninfo>)"), 200);
     std::string dataDir = e2e::launchedBeforeDataDir();
     // The timer starts at activation, some time after the launch: the prompt can come
-    // no sooner than its ten seconds after the launch, however slow the start.
+    // no sooner than its delay (3 s here, 10 s by default) after the launch.
     auto started = std::chrono::steady_clock::now();
-    e2e::Client client({.configPath = site.configPath(), .dataDir = dataDir, .env = {}});
+    e2e::Client client({.configPath = site.configPath(), .dataDir = dataDir, .env = {},
+                        .configChanges = {{"timing", {{"updateCheckDelaySeconds", 3}}}}});
     ASSERT_TRUE(site.waitForRequest("/", "from=1", 60)) << client.errorOutput();
 
     ASSERT_TRUE(client.waitForState([](const json& s) { return !s["alert"].is_null(); }, 30))
         << client.errorOutput();
     auto shown = std::chrono::steady_clock::now();
-    EXPECT_GE(std::chrono::duration<double>(shown - started).count(), 10.0) << "the check waits for its timer";
+    EXPECT_GE(std::chrono::duration<double>(shown - started).count(), 3.0) << "the check waits for its timer";
     EXPECT_TRUE(site.requests("/iphone/versioninfo.xml").size() >= 1);
 
     ASSERT_TRUE(client.waitForState([](const json& s) {

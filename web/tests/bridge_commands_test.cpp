@@ -141,6 +141,24 @@ TEST_F(PageTest, CopyLinkWithoutTextCopiesNothing) {
     EXPECT_FALSE(shownAlert());
 }
 
+// A NUL in a decoded value refuses the value whole, for every command alike.
+TEST_F(PageTest, ValuesWithANulAreRefusedEverywhere) {
+    auto page = showPage();
+    page->setStrTitle(std::string("title"));
+    kit::Pasteboard::generalPasteboard().setString("before");
+    kit::LogCapture log;
+    for (const char* request : {"kelvacallback://copyLink?text=a%00b", "kelvacallback://settitle?title=a%00b",
+                                "kelvacallback://openurl?url=%2Fa%00b", "kelvacallback://setshareinfo?title=a%00b"}) {
+        fire(*page, request);
+        EXPECT_EQ(kit::Pasteboard::generalPasteboard().string(), "before") << request;
+        EXPECT_EQ(page->strTitle(), "title") << request;
+        EXPECT_EQ(topPage(*navigation), page) << request;
+    }
+    EXPECT_EQ(page->strShareTitle(), std::nullopt) << "refused, as a bad escape is";
+    EXPECT_FALSE(shownAlert());
+    EXPECT_TRUE(log.contains("NUL"));
+}
+
 TEST_F(PageTest, GoBackPopsAPushedPageOnlyInExactCase) {
     auto page = showPage();
     fire(*page, "kelvacallback://goBack");

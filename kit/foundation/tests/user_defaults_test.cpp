@@ -120,7 +120,7 @@ TEST_F(Defaults, ChangesAreSavedAtExit) {
 }
 
 TEST_F(Defaults, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
-    for (const std::string text : {"{\"UserID\": ", "[1,2]", "{\"UserID\": [1]}"}) {
+    for (const std::string text : {"{\"UserID\": ", "[1,2]"}) {
         defaults.resetForTesting();
         std::ofstream(file) << text;
         LogCapture log;
@@ -137,5 +137,19 @@ TEST_F(Defaults, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
             }
         }
         EXPECT_TRUE(setAside) << text;
+    }
+}
+
+TEST_F(Defaults, AnUnreadableValueIsDroppedAloneAndTheRestKept) {
+    for (const std::string bad : {"null", "[1]", "{\"x\": 1}", "{\"date\": \"soon\"}"}) {
+        defaults.resetForTesting();
+        std::ofstream(file) << "{\"UserID\": \"42\", \"QQFigureUrl\": " + bad + ", \"firstLaunched\": \"NO\"}";
+        LogCapture log;
+        defaults.loadFrom(file);
+        EXPECT_EQ(defaults.stringForKey("UserID"), "42") << bad;
+        EXPECT_EQ(defaults.stringForKey("firstLaunched"), "NO") << bad;
+        EXPECT_EQ(defaults.objectForKey("QQFigureUrl"), std::nullopt) << bad;
+        EXPECT_TRUE(log.contains("QQFigureUrl")) << bad;
+        EXPECT_TRUE(fs::exists(file)) << bad;
     }
 }

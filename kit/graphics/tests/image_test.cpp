@@ -132,5 +132,30 @@ TEST(Codecs, BytesThatAreNoImageGiveNothing) {
     EXPECT_EQ(Image::fromFile("/nonexistent/picture.png"), nullptr);
 }
 
+// The size comes from the header: a small file of a vast picture is refused
+// before its pixels are allocated, a large one is decoded at the size asked.
+TEST(Codecs, LimitedDecodingRefusesVastPicturesAndScalesLargeOnes) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(KELVA_SOURCE_DIR) + "/devsite/www/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string vast = read("huge.png");    // 20000 x 20000 pixels
+    const std::string large = read("large.png");  // 1000 x 800
+    ASSERT_FALSE(vast.empty());
+    ASSERT_FALSE(large.empty());
+    EXPECT_EQ(Image::fromData(vast, 200, 4096LL * 4096), nullptr);
+
+    struct Case { int maxSide; long long maxPixels; int width, height; };
+    const Case cases[] = {{200, 4096LL * 4096, 200, 160}, {2000, 0, 1000, 800}, {0, 800000, 1000, 800}};
+    for (const auto& c : cases) {
+        auto image = Image::fromData(large, c.maxSide, c.maxPixels);
+        ASSERT_TRUE(image) << c.maxSide;
+        EXPECT_EQ(image->pixelWidth(), c.width);
+        EXPECT_EQ(image->pixelHeight(), c.height);
+        EXPECT_NEAR(image->pixel(c.width / 2, c.height / 2).red, 200 / 255.f, 0.01);
+    }
+    EXPECT_EQ(Image::fromData(large, 0, 799999), nullptr);
+}
+
 }  // namespace
 }  // namespace kit

@@ -157,7 +157,7 @@ TEST_F(URLLoaderTest, CookiesAreKeptSentBackListedAndDeleted) {
 
 // The store is the client's one cookie jar: it keeps what outlasts the run in
 // its file, tells its observers (the web views' engine) of every change, and
-// the clearing empties it and the file.
+// what is deleted leaves the file too.
 TEST_F(URLLoaderTest, CookieStoreKeepsLastingCookiesInItsFileAndReportsChanges) {
     char dir[] = "/tmp/kelva-cookies-XXXXXX";
     std::string file = std::string(mkdtemp(dir)) + "/Cookies/cookies.txt";
@@ -213,7 +213,7 @@ TEST_F(URLLoaderTest, CookieStoreKeepsLastingCookiesInItsFileAndReportsChanges) 
     broken.value = "a\tb\nc";
     EXPECT_FALSE(CookieStore::shared().setCookie(broken));
 
-    clearCookiesAndCaches();
+    for (const auto& c : CookieStore::shared().cookies()) CookieStore::shared().deleteCookie(c);
     EXPECT_TRUE(CookieStore::shared().cookies().empty());
     EXPECT_TRUE(reported("lasting", true));
     EXPECT_EQ(fileText().find("lasting"), std::string::npos);

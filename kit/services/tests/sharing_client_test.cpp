@@ -48,9 +48,9 @@ protected:
         Config::setForTesting("wechat.appId", "wx1a2b3c4d5e6f7a8b");
         auto& sharing = SharingClient::shared();
         sharing.resetForTesting();
-        sharing.registerApp("1a2b3c4d5e6f");
-        sharing.connectSinaWeibo("568898243", "38a4f8204cc784f81f9f0daaf31e02e3", "http://oauth.test");
-        sharing.connectQZone("801307650", "ae36f4ee3946e1cbb98d6965b0b2ff5c");
+        sharing.registerApp("app-key-under-test");
+        sharing.connectSinaWeibo("568898243", "test-secret-of-the-weibo-target", "http://oauth.test");
+        sharing.connectQZone("801307650", "test-secret-of-the-qzone-target");
         window = std::make_shared<Window>(Screen::mainScreen().bounds());
         window->makeKeyAndVisible();
     }
@@ -109,9 +109,9 @@ TEST_F(SharingClientTest, AShareCarriesTheRecordThePictureAndTheTargetsKeys) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]["target"], "sinaweibo");
     auto f = all[0]["fields"];
-    EXPECT_EQ(f["appkey"], "1a2b3c4d5e6f");
+    EXPECT_EQ(f["appkey"], "app-key-under-test");
     EXPECT_EQ(f["target_key"], "568898243");
-    EXPECT_EQ(f["target_secret"], "38a4f8204cc784f81f9f0daaf31e02e3");
+    EXPECT_EQ(f["target_secret"], "test-secret-of-the-weibo-target");
     EXPECT_EQ(f["type"], "text");
     EXPECT_EQ(f["content"], "正文http://l.test/");
     EXPECT_EQ(f["title"], "标题");
@@ -121,8 +121,8 @@ TEST_F(SharingClientTest, AShareCarriesTheRecordThePictureAndTheTargetsKeys) {
     EXPECT_EQ(f["image"]["base64"], "UE5HQllURVM=");
     // Keys and secrets never reach the log.
     for (const auto& line : log.lines()) {
-        EXPECT_EQ(line.find("38a4f8204cc784f81f9f0daaf31e02e3"), std::string::npos) << line;
-        EXPECT_EQ(line.find("1a2b3c4d5e6f"), std::string::npos) << line;
+        EXPECT_EQ(line.find("test-secret-of-the-weibo-target"), std::string::npos) << line;
+        EXPECT_EQ(line.find("app-key-under-test"), std::string::npos) << line;
     }
 }
 

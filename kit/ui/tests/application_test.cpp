@@ -6,7 +6,7 @@
 namespace kit {
 namespace {
 
-class RecordingDelegate : public ApplicationDelegate {
+class ApplicationRecordingDelegate : public ApplicationDelegate {
 public:
     std::vector<std::string> calls;
     bool didFinishLaunchingWithOptions(Application&, const LaunchOptions& options) override {
@@ -34,7 +34,7 @@ protected:
     void SetUp() override { app.setDelegate(delegate); }
     void TearDown() override { app.resetForTesting(); }
     Application& app = Application::shared();
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<ApplicationRecordingDelegate> delegate = std::make_shared<ApplicationRecordingDelegate>();
 };
 
 TEST_F(ApplicationTest, LifeCycleEventsReachTheDelegateInOrder) {
@@ -47,6 +47,22 @@ TEST_F(ApplicationTest, LifeCycleEventsReachTheDelegateInOrder) {
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"launch(1)", "active", "resign", "background",
                                                          "foreground", "active"}));
     EXPECT_EQ(app.applicationState(), ApplicationState::Active);
+}
+
+// Focus moving away and back is no activation: only showing the window and
+// restoring it from the minimised state are.
+TEST_F(ApplicationTest, WindowEventsMakeTheClientActiveOncePerShowOrRestore) {
+    app.launch();
+    app.windowShown();
+    for (int i = 0; i < 3; ++i) app.windowMinimised(false);   // focus changes update the state too
+    app.windowMinimised(true);
+    app.windowMinimised(true);
+    app.windowMinimised(false);
+    app.windowMinimised(false);
+    app.enterBackground();   // hidden
+    app.windowShown();
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"launch(0)", "active", "resign", "background", "foreground",
+                                                         "active", "resign", "background", "foreground", "active"}));
 }
 
 TEST_F(ApplicationTest, IncomingURLsAndOpeningAddresses) {

@@ -20,7 +20,7 @@ struct ScriptedSource : ImageSource {
     int asked = 0;
 };
 
-struct RecordingDelegate : ImagePickerControllerDelegate {
+struct PickerRecordingDelegate : ImagePickerControllerDelegate {
     void didFinishPickingMediaWithInfo(ImagePickerController&, const PickedMedia& info) override {
         media.push_back(info);
     }
@@ -58,7 +58,7 @@ protected:
         OverlayTest::TearDown();
     }
     std::shared_ptr<ScriptedSource> source = std::make_shared<ScriptedSource>();
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<PickerRecordingDelegate> delegate = std::make_shared<PickerRecordingDelegate>();
     std::shared_ptr<ViewController> root;
     std::shared_ptr<ImagePickerController> picker;
 };

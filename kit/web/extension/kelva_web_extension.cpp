@@ -2,25 +2,25 @@
 // User-Agent header of each request exactly as given. WebKit's own setting
 // takes only agents of the HTTP grammar, and the client's is not one.
 #include <webkit/webkit-web-process-extension.h>
+#include <string>
 #include "kit/web/extension/user_agent_message.h"
 
 namespace {
 
 // One agent for the whole client, so one for the process: pages come and go
 // between processes as they change sites.
-gchar* agent = nullptr;
+std::string agent;
 
 void takeAgent(GVariant* value) {
     if (!value || !g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
         return;
-    g_free(agent);
-    agent = g_variant_dup_string(value, nullptr);
+    agent = g_variant_get_string(value, nullptr);
 }
 
 gboolean sendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-    if (agent && *agent && headers)
-        soup_message_headers_replace(headers, "User-Agent", agent);
+    if (!agent.empty() && headers)
+        soup_message_headers_replace(headers, "User-Agent", agent.c_str());
     return FALSE;
 }
 

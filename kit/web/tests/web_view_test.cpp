@@ -1,6 +1,7 @@
 // WebView over the scripted engine: the decision, the delegate's callbacks and scripts.
 #include <gtest/gtest.h>
 
+#include "kit/foundation/run_loop.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/ui/scroll_view.h"
 #include "kit/ui/web_view.h"
@@ -33,7 +34,7 @@ class WebViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UserDefaults::standard().resetForTesting();
-        setWebEngineFactory({});
+        ScriptedWebEngine::install();
         view = WebView::make({0, 0, 320, 460});
         engine = ScriptedWebEngine::from(view->engine());
         view->setDelegate(delegate);
@@ -173,6 +174,32 @@ TEST_F(WebViewTest, InstalledFactoryMakesTheEngines) {
     auto v = WebView::make();
     setWebEngineFactory({});
     EXPECT_EQ(made, 1);
+
+    // Without a factory a view shows nothing, and its scripts have no value.
+    auto blank = WebView::make();
+    EXPECT_EQ(ScriptedWebEngine::from(blank->engine()), nullptr);
+    blank->loadRequest(requestFor("http://site/a"));
+    EXPECT_FALSE(blank->currentURL());
+    EXPECT_EQ(blank->stringByEvaluatingJavaScriptFromString("1"), "");
+    std::optional<std::optional<std::string>> answer;
+    blank->evaluateJavaScript("1", [&](const std::optional<std::string>& result) { answer = result; });
+    EXPECT_FALSE(answer) << "answered inside the call";
+    ASSERT_TRUE(RunLoop::runUntil([&] { return answer.has_value(); }, 10));
+    EXPECT_EQ(*answer, std::nullopt);
+}
+
+TEST_F(WebViewTest, AsynchronousScriptsAnswerOnALaterLoopTurn) {
+    engine->queueScriptResult(std::string("42"));
+    engine->queueScriptResult(std::nullopt);  // the script threw
+    std::vector<std::optional<std::string>> answers;
+    auto keep = [&](const std::optional<std::string>& result) { answers.push_back(result); };
+    view->evaluateJavaScript("6*7", keep);
+    view->evaluateJavaScript("throw 1", keep);
+    view->evaluateJavaScript("javascript:Member.Logout()");
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(engine->scripts(), (std::vector<std::string>{"6*7", "throw 1", "javascript:Member.Logout()"}));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return answers.size() == 2; }, 10));
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"42", std::nullopt}));
 }
 
 TEST_F(WebViewTest, ScrollViewIsTheOneDirectSubviewAndFollowsTheSize) {

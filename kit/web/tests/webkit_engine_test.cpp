@@ -17,6 +17,7 @@
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/net/url_loader.h"
+#include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
 #include "kit/web/webkit_web_engine.h"
 
@@ -233,7 +234,48 @@ TEST_F(WebKitEngineTest, ScriptsAnswerText) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(c.script), c.expected) << c.script;
-    EXPECT_FALSE(view->engine().evaluateJavaScript("throw 1").has_value());
+    EXPECT_FALSE(view->engine().evaluateJavaScriptAndWait("throw 1").has_value());
+}
+
+// The asynchronous form returns before anything else runs (no loop turns inside
+// it, so no report can re-enter the caller) and answers later, in order.
+TEST_F(WebKitEngineTest, ScriptsRunWithoutWaitingAndAnswerLater) {
+    loadPage();
+    bool idleRan = false;
+    g_idle_add(
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &idleRan);
+    std::vector<std::optional<std::string>> answers;
+    auto keep = [&](const std::optional<std::string>& result) { answers.push_back(result); };
+    view->evaluateJavaScript("document.title", keep);
+    view->evaluateJavaScript("throw 1", keep);
+    view->evaluateJavaScript("null", keep);
+    view->evaluateJavaScript("document.title = 'Changed'");
+    EXPECT_FALSE(idleRan) << "the main loop turned inside the call";
+    EXPECT_TRUE(answers.empty());
+    ASSERT_TRUE(RunLoop::runUntil([&] { return answers.size() == 3; }, waitSeconds));
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"Page", std::nullopt, ""}));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "Changed");
+}
+
+// A view released while its script still runs answers nothing.
+TEST_F(WebKitEngineTest, ScriptOfAReleasedViewAnswersNothing) {
+    loadPage();
+    int calls = 0;
+    std::optional<std::string> answer = "unset";
+    view->evaluateJavaScript("const t = Date.now(); while (Date.now() - t < 500); 'late'",
+                             [&](const std::optional<std::string>& result) {
+                                 ++calls;
+                                 answer = result;
+                             });
+    gtk_window_set_child(GTK_WINDOW(window), nullptr);
+    view.reset();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return calls > 0; }, waitSeconds));
+    EXPECT_EQ(answer, std::nullopt);
+    EXPECT_EQ(calls, 1);
 }
 
 // Start-up builds its user agent from a view that has loaded nothing: it
@@ -363,6 +405,27 @@ TEST_F(WebKitEngineTest, PagesAndTheClientsRequestsShareOneCookieStore) {
     ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 2; }, waitSeconds));
     std::lock_guard lock(agentsMutex);
     EXPECT_EQ(cookiesSent, "");
+}
+
+// A local page shown from text (a file base address) reloads as text: the
+// decision, which may refuse file addresses, is not asked, and the load finishes.
+TEST_F(WebKitEngineTest, ReloadOfTextShowsTheTextAgainUnasked) {
+    view->loadHTMLString("<title>本地</title><p>local</p>", "file:///nonexistent/resources/");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
+    view->reload();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 2; }, waitSeconds));
+    EXPECT_TRUE(recorder->decisions.empty());
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "本地");
+
+    // A page loaded after the text reloads as a page again.
+    URLRequest request;
+    request.url = address("/");
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 3; }, waitSeconds));
+    view->reload();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 4; }, waitSeconds));
+    ASSERT_EQ(recorder->decisions.size(), 2u);
+    EXPECT_EQ(recorder->decisions.back().type, NavigationType::Reload);
 }
 
 // A port that was free a moment ago: nothing listens there.
