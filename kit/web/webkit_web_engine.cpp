@@ -11,6 +11,7 @@
 #include "kit/net/url.h"
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
+#include "kit/net/website_data.h"
 
 namespace kit {
 namespace {
@@ -350,8 +351,33 @@ WebKitWebEngine::~WebKitWebEngine() {
     webkit_web_view_stop_loading(state_->view.get());
 }
 
+namespace {
+
+void websiteDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+    GError* error = nullptr;
+    if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
+        log("kelva: website data not cleared: %@", std::string(error ? error->message : "unknown error"));
+        g_clear_error(&error);
+    }
+    (*done)();
+}
+
+// The cookies and caches of the session every web view loads through.
+void clearWebsiteData(std::function<void()> done) {
+    WebKitWebsiteDataManager* manager =
+        webkit_network_session_get_website_data_manager(webkit_network_session_get_default());
+    auto types = static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                                                     WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
+    webkit_website_data_manager_clear(manager, types, 0, nullptr, websiteDataCleared,
+                                      new std::function<void()>(std::move(done)));
+}
+
+}  // namespace
+
 void WebKitWebEngine::install() {
     setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); });
+    setWebsiteDataClearer(clearWebsiteData);
 }
 
 GtkWidget* WebKitWebEngine::widget() const {
