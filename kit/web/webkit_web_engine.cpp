@@ -343,7 +343,14 @@ WebKitWebEngine::~WebKitWebEngine() {
 }
 
 void WebKitWebEngine::install() {
-    setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); });
+    setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); }, defaultAgent);
+}
+
+// Settings alone carry WebKit's agent: no view, no widget, no web process.
+std::string WebKitWebEngine::defaultAgent() {
+    GObjectOwner<WebKitSettings> settings(webkit_settings_new());
+    const char* agent = webkit_settings_get_user_agent(settings.get());
+    return agent ? agent : "";
 }
 
 GtkWidget* WebKitWebEngine::widget() const {
