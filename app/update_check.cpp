@@ -6,6 +6,7 @@
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/queue.h"
+#include "kit/foundation/text.h"
 #include "kit/net/url.h"
 #include "kit/services/xml_reader.h"
 #include "kit/ui/alert_handlers.h"
@@ -45,11 +46,12 @@ UpdateDescription UpdateCheck::readDescription(const std::optional<std::string>&
     if (!doc) return d;
     auto update = doc->root().child("update");
     if (!update) return d;
+    // Texts from the network are made valid UTF-8 before anything shows them.
     auto value = [&](const char* name, std::string& item) {
-        if (auto e = update.child(name)) item = e.attribute("value");
+        if (auto e = update.child(name)) item = kit::validUtf8(e.attribute("value"));
     };
     auto text = [&](const char* name, std::string& item) {
-        if (auto e = update.child(name)) item = e.text();
+        if (auto e = update.child(name)) item = kit::validUtf8(e.text());
     };
     value("version", d.version);
     value("minversion", d.minversion);

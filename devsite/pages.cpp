@@ -79,6 +79,12 @@ void addPageRoutes(Router& router) {
     });
   }
   router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
+  // A page that sets a site cookie (path "/") and may be kept for ten minutes.
+  router.add("GET", "/cookie/set", [](Exchange& x) {
+    x.res.set_header("Set-Cookie", x.param("name") + "=" + x.param("value") + "; Path=/");
+    x.res.set_header("Cache-Control", "max-age=600");
+    x.html(x.render("page.html", {{"title", "设置Cookie"}}));
+  });
   // Recorded like every request; answered with nothing to show.
   router.add("GET", "/__report", [](Exchange& x) { x.res.status = 204; });
 }

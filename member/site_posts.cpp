@@ -115,13 +115,30 @@ void RVQUser::qqLoginCompleteStatus(bool, const std::optional<LoginData>& loginD
                                          {"mavatar", loginValue(loginData, "QQFigureUrl")},
                                          {"phoneid", gDeviceID}});
     auto result = kit::URLLoader::sendSynchronous(request);
-    if (!result.response) return;
+    // Each way out without a login says why, so a failed registration leaves a trace.
+    if (!result.response) {
+        kit::log("kelva: login registration failed: no answer from the site (%@)",
+                 result.error ? result.error->message : std::string("unknown error"));
+        return;
+    }
     // The site may escape its whole JSON text; it is decoded before reading.
-    if (!kit::isValidUtf8(result.data)) return;
+    if (!kit::isValidUtf8(result.data)) {
+        kit::log("kelva: login registration failed: the site's answer (status %ld) is not UTF-8 text",
+                 result.response->statusCode);
+        return;
+    }
     auto decoded = decodeFromPercentEscapeString(result.data);
-    if (!decoded) return;
+    if (!decoded) {
+        kit::log("kelva: login registration failed: the site's answer (status %ld) has a malformed escape",
+                 result.response->statusCode);
+        return;
+    }
     auto answer = kit::JSONValue::parseObject(*decoded);
-    if (!answer) return;
+    if (!answer) {
+        kit::log("kelva: login registration failed: the site's answer (status %ld) is not a JSON object",
+                 result.response->statusCode);
+        return;
+    }
 
     auto userId = textValue(*answer, "user_id");
     auto userName = textValue(*answer, "user_name");
@@ -153,8 +170,11 @@ void RVQUser::qqLoginCompleteStatus(bool, const std::optional<LoginData>& loginD
 void RVQUser::getUserinfoFromServer() {
     if (gUserID.empty()) return;
     std::weak_ptr<RVQUser> self = weak_from_this();
-    kit::BackgroundQueue::async([self] {
-        auto result = kit::URLLoader::sendSynchronous(sitePost(kMsgCountPath, {{"userid", gUserID}}));
+    // Built here on the main thread, which writes the session values: the
+    // background work reads none of them.
+    kit::URLRequest request = sitePost(kMsgCountPath, {{"userid", gUserID}});
+    kit::BackgroundQueue::async([self, request] {
+        auto result = kit::URLLoader::sendSynchronous(request);
         if (!result.response) return;
         // The object is only touched on the main thread, where it may also be released.
         kit::MainQueue::sync([&] {

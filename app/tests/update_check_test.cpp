@@ -67,9 +67,19 @@ TEST(UpdateCheckRulesTest, DescriptionItemsFollowTheReadingRules) {
         EXPECT_EQ(d.minversion, defaults.minversion);
         EXPECT_EQ(d.button2, defaults.button2);
     }
+    {   // bytes that are no UTF-8 become replacement characters; white space stays
+        auto d = UpdateCheck::readDescription(
+            description("<title>  </title><text>\xE6\x96\xB0\xFF\xE7\x89</text><button1 value=\"\xC0go\"/>"));
+        EXPECT_EQ(d.title, "  ");
+        EXPECT_EQ(d.text, "新\uFFFD\uFFFD\uFFFD");
+        EXPECT_EQ(d.button1, "\uFFFDgo");
+    }
     const std::optional<std::string> allDefaults[] = {
         std::nullopt,
         "not xml",
+        "<versioninfo><update><version value=\"9.0\"/><text>A & B</text></update></versioninfo>",
+        "<versioninfo><update><version value=\"9.0\"/></update></versioninfo><versioninfo/>",
+        "<versioninfo><update><version value=\"9.0\"/></update></versioninfo>trailing",
         "<update><version value=\"9.0\"/></update>",                                  // root named update
         "<versioninfo><info><update><version value=\"9.0\"/></update></info></versioninfo>",  // not a direct child
     };

@@ -165,6 +165,14 @@ std::int32_t leadingInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::string validUtf8(std::string_view text) {
+    if (isValidUtf8(text) && text.find('\0') == std::string_view::npos) return std::string(text);
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
 bool isValidUtf8(std::string_view text) {
     size_t i = 0;
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());

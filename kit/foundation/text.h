@@ -43,6 +43,9 @@ std::optional<std::string> percentUnescape(std::string_view text);
 std::int32_t leadingInteger(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
+// The text with every byte that is not part of valid UTF-8 (and every NUL)
+// replaced by U+FFFD: text from outside, made safe to show.
+std::string validUtf8(std::string_view text);
 
 // A random UUID in upper-case 8-4-4-4-12 form.
 std::string makeUUID();

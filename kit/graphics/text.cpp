@@ -54,14 +54,23 @@ int pangoLength(float points) {
     return units >= INT_MAX / 2 ? -1 : std::max(0, int(units));
 }
 
-struct Layout {
+thread_local unsigned long layoutsMade = 0;
+
+}  // namespace
+
+struct TextLayout::Layout {
     PangoLayout* layout;
     float width = 0, height = 0;   // of the lines that count
     ~Layout() { g_object_unref(layout); }
 };
 
+namespace {
+
+using Layout = TextLayout::Layout;
+
 std::unique_ptr<Layout> makeLayout(std::string_view text, const Font& font, Size within, LineBreak lineBreak,
                                    int numberOfLines, TextAlignment alignment) {
+    ++layoutsMade;
     auto result = std::make_unique<Layout>();
     result->layout = pango_layout_new(textContext());
     PangoLayout* layout = result->layout;
@@ -111,6 +120,51 @@ std::unique_ptr<Layout> makeLayout(std::string_view text, const Font& font, Size
 
 }  // namespace
 
+TextLayout::TextLayout(std::string_view text, const Font& font, Size within, LineBreak lineBreak, int numberOfLines,
+                       TextAlignment alignment)
+    : overhang_(font.size) {
+    if (!text.empty()) layout_ = makeLayout(text, font, within, lineBreak, numberOfLines, alignment);
+}
+
+TextLayout::~TextLayout() = default;
+
+unsigned long TextLayout::layoutCount() { return layoutsMade; }
+
+Size TextLayout::size() const { return layout_ ? Size{layout_->width, layout_->height} : Size{0, 0}; }
+
+void TextLayout::draw(GraphicsContext& context, Point origin, Color color) const {
+    if (!layout_) return;
+    context.draw([&](cairo_t* cr) {
+        cairo_save(cr);
+        // Only the lines that count; glyphs may overhang the sides a little.
+        PangoRectangle ink;
+        pango_layout_get_extents(layout_->layout, nullptr, &ink);
+        double width = double(pango_layout_get_width(layout_->layout)) / PANGO_SCALE;
+        if (width < 0) width = double(ink.x + ink.width) / PANGO_SCALE;
+        cairo_rectangle(cr, origin.x - overhang_, origin.y, width + 2 * overhang_, layout_->height);
+        cairo_clip(cr);
+        double clipTop, clipBottom, left, right;
+        cairo_clip_extents(cr, &left, &clipTop, &right, &clipBottom);
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+        // Line by line, and only the lines the clip lets through: a long text in a
+        // small window costs what is seen.
+        PangoLayoutIter* iter = pango_layout_get_iter(layout_->layout);
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            double top = origin.y + double(logical.y) / PANGO_SCALE;
+            double bottom = top + double(logical.height) / PANGO_SCALE;
+            if (top > clipBottom || top > origin.y + layout_->height) break;
+            if (bottom < clipTop) continue;
+            cairo_move_to(cr, origin.x + double(logical.x) / PANGO_SCALE,
+                          origin.y + double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE);
+            pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        cairo_restore(cr);
+    });
+}
+
 Size measureText(std::string_view text, const Font& font, Size within, LineBreak lineBreak, int numberOfLines) {
     if (text.empty()) return {0, 0};
     auto layout = makeLayout(text, font, within, lineBreak, numberOfLines, TextAlignment::Left);
@@ -120,18 +174,7 @@ Size measureText(std::string_view text, const Font& font, Size within, LineBreak
 void drawText(GraphicsContext& context, std::string_view text, Rect rect, const Font& font, Color color,
               LineBreak lineBreak, TextAlignment alignment, int numberOfLines) {
     if (text.empty() || rect.width() <= 0) return;
-    auto layout = makeLayout(text, font, rect.size, lineBreak, numberOfLines, alignment);
-    context.draw([&](cairo_t* cr) {
-        cairo_save(cr);
-        // Only the lines that count; glyphs may overhang the sides a little.
-        float margin = font.size;
-        cairo_rectangle(cr, rect.x() - margin, rect.y(), rect.width() + 2 * margin, layout->height);
-        cairo_clip(cr);
-        cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-        cairo_move_to(cr, rect.x(), rect.y());
-        pango_cairo_show_layout(cr, layout->layout);
-        cairo_restore(cr);
-    });
+    TextLayout(text, font, rect.size, lineBreak, numberOfLines, alignment).draw(context, rect.origin, color);
 }
 
 }  // namespace kit

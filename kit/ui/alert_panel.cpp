@@ -103,14 +103,19 @@ void PanelView::drawRect(cairo_t* cr, const Rect&) {
 AlertPanel::AlertPanel(const std::optional<std::string>& title, const std::optional<std::string>& message)
     : box_(std::make_shared<PanelView>()),
       titleLabel_(std::make_shared<Label>()),
-      messageLabel_(std::make_shared<Label>()) {
+      messageLabel_(std::make_shared<Label>()),
+      messageScroll_(std::make_shared<ScrollView>()) {
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     for (const auto& label : {titleLabel_, messageLabel_}) {
         label->setNumberOfLines(0);
         label->setLineBreakMode(LineBreak::WordWrap);
         label->setTextAlignment(TextAlignment::Center);
-        box_->addSubview(label);
     }
+    messageScroll_->setClipsToBounds(true);
+    messageScroll_->setShowsHorizontalScrollIndicator(false);
+    messageScroll_->addSubview(messageLabel_);
+    box_->addSubview(titleLabel_);
+    box_->addSubview(messageScroll_);
     titleLabel_->setFont(Font::boldSystemFont(17));
     titleLabel_->setTextColor(Color::white(0));
     titleLabel_->setText(title);
@@ -166,22 +171,45 @@ Rect AlertPanel::buttonFrameInWindow(int index) const {
 
 void AlertPanel::layoutSubviews() { layoutBox(); }
 
+// The box always fits the window: when title and message are too tall, the
+// message scrolls inside the box (the title keeps at most a third of the room
+// left), so the buttons stay on screen.
 void AlertPanel::layoutBox() {
     Rect area = bounds();
     float width = std::min(kBoxWidth, area.width() - 2 * kMargin);
     float inner = width - 2 * kPadding;
+    auto shown = [](const std::shared_ptr<Label>& label) { return label->text() && !label->text()->empty(); };
+    bool hasTitle = shown(titleLabel_), hasMessage = shown(messageLabel_);
+    float titleHeight = hasTitle ? titleLabel_->sizeThatFits({inner, kUnlimited}).height : 0;
+    float messageHeight = hasMessage ? messageLabel_->sizeThatFits({inner, kUnlimited}).height : 0;
+
+    float buttonsHeight = 0;
+    if (!buttons_.empty()) {
+        std::size_t rows = buttons_.size() == 2 ? 1 : buttons_.size();
+        buttonsHeight = kPadding + rows * kButtonHeight + (rows - 1) * kButtonGap;
+    }
+    float fixed = 2 * kPadding + buttonsHeight + (hasTitle && hasMessage ? kLineGap : 0);
+    float room = std::max(0.f, area.height() - 2 * kMargin - fixed);
+    float titleShown = titleHeight, messageShown = messageHeight;
+    if (titleHeight + messageHeight > room) {
+        titleShown = std::floor(std::min(titleHeight, std::max(room / 3, room - messageHeight)));
+        messageShown = std::max(0.f, room - titleShown);
+    }
+
     float y = kPadding;
-    auto place = [&](const std::shared_ptr<Label>& label) {
-        bool shown = label->text() && !label->text()->empty();
-        label->setHidden(!shown);
-        if (!shown) return;
-        Size size = label->sizeThatFits({inner, kUnlimited});
-        if (y > kPadding) y += kLineGap;
-        label->setFrame(Rect(kPadding, y, inner, size.height));
-        y += size.height;
-    };
-    place(titleLabel_);
-    place(messageLabel_);
+    titleLabel_->setHidden(!hasTitle);
+    if (hasTitle) {
+        titleLabel_->setFrame(Rect(kPadding, y, inner, titleShown));
+        y += titleShown;
+    }
+    messageScroll_->setHidden(!hasMessage);
+    if (hasMessage) {
+        if (hasTitle) y += kLineGap;
+        messageScroll_->setFrame(Rect(kPadding, y, inner, messageShown));
+        messageLabel_->setFrame(Rect(0, 0, inner, messageHeight));
+        messageScroll_->setContentSize({inner, messageHeight});
+        y += messageShown;
+    }
     if (!buttons_.empty()) {
         y += kPadding;
         if (buttons_.size() == 2) {

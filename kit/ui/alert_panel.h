@@ -8,6 +8,7 @@
 #include "kit/foundation/run_loop.h"
 #include "kit/ui/button.h"
 #include "kit/ui/label.h"
+#include "kit/ui/scroll_view.h"
 #include "kit/ui/view.h"
 
 namespace kit {
@@ -53,6 +54,8 @@ public:
     std::shared_ptr<PanelView> box() const { return box_; }
     const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<Label>& messageLabel() const { return messageLabel_; }
+    // Holds the message; it scrolls when the message does not fit the window.
+    const std::shared_ptr<ScrollView>& messageScrollView() const { return messageScroll_; }
 
     // On screen from show until a button closes it (or dismiss).
     bool isVisible() const { return visible_; }
@@ -86,6 +89,7 @@ private:
     std::shared_ptr<PanelView> box_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> messageLabel_;
+    std::shared_ptr<ScrollView> messageScroll_;
     std::vector<std::shared_ptr<Button>> buttons_;
     bool visible_ = false;
     bool transitioning_ = false;

@@ -12,12 +12,12 @@ Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false)
 void Label::setText(const std::optional<std::string>& text) {
     if (text == text_) return;
     text_ = text;
-    setNeedsDisplay();
+    textSettingsChanged();
 }
 
 void Label::setFont(const Font& font) {
     font_ = font;
-    setNeedsDisplay();
+    textSettingsChanged();
 }
 
 void Label::setTextColor(const Color& color) {
@@ -37,17 +37,17 @@ void Label::setHighlighted(bool highlighted) {
 
 void Label::setTextAlignment(TextAlignment alignment) {
     alignment_ = alignment;
-    setNeedsDisplay();
+    textSettingsChanged();
 }
 
 void Label::setNumberOfLines(int lines) {
     numberOfLines_ = lines;
-    setNeedsDisplay();
+    textSettingsChanged();
 }
 
 void Label::setLineBreakMode(LineBreak mode) {
     lineBreak_ = mode;
-    setNeedsDisplay();
+    textSettingsChanged();
 }
 
 void Label::setShadowColor(const std::optional<Color>& color) {
@@ -60,26 +60,46 @@ void Label::setShadowOffset(Size offset) {
     setNeedsDisplay();
 }
 
+void Label::textSettingsChanged() {
+    measured_ = {};
+    drawn_ = {};
+    setNeedsDisplay();
+}
+
+const TextLayout& Label::layoutWithin(CachedLayout& cache, Size within) const {
+    if (!cache.layout || cache.within != within) {
+        cache.within = within;
+        cache.layout = std::make_shared<TextLayout>(text_.value_or(""), font_, within, lineBreak_, numberOfLines_,
+                                                    alignment_);
+    }
+    return *cache.layout;
+}
+
 Size Label::sizeThatFits(Size size) const {
     if (!text_ || text_->empty()) return {};
     float width = size.width > 0 ? size.width : preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : kUnlimited;
     Size within{width, size.height > 0 ? size.height : kUnlimited};
-    return measureText(*text_, font_, within, lineBreak_, numberOfLines_);
+    return layoutWithin(measured_, within).size();
 }
 
 // The text is centred vertically in the bounds, as a label shows it.
 void Label::drawRect(cairo_t* cr, const Rect&) {
-    if (!text_ || text_->empty()) return;
+    if (!text_ || text_->empty() || bounds().width() <= 0) return;
     Rect b = bounds();
-    Size used = measureText(*text_, font_, b.size, lineBreak_, numberOfLines_);
-    Rect r{b.x(), b.y() + std::floor((b.height() - used.height) / 2), b.width(), used.height};
+    // A label sized to its measured text draws from that layout: without a line
+    // limit or shortening, a taller box gives the same lines.
+    bool sameLines = numberOfLines_ == 0 && (lineBreak_ == LineBreak::WordWrap || lineBreak_ == LineBreak::CharWrap ||
+                                             lineBreak_ == LineBreak::Clip);
+    if (sameLines && measured_.layout && !drawn_.layout && measured_.within.width == b.width() &&
+        measured_.layout->size().height <= b.height())
+        drawn_ = {b.size, measured_.layout};
+    const TextLayout& layout = layoutWithin(drawn_, b.size);
+    Point origin{b.x(), b.y() + std::floor((b.height() - layout.size().height) / 2)};
     GraphicsContext gc(cr);
-    if (shadowColor_ && (shadowOffset_.width != 0 || shadowOffset_.height != 0)) {
-        Rect s{r.x() + shadowOffset_.width, r.y() + shadowOffset_.height, r.width(), r.height()};
-        drawText(gc, *text_, s, font_, *shadowColor_, lineBreak_, alignment_, numberOfLines_);
-    }
+    if (shadowColor_ && (shadowOffset_.width != 0 || shadowOffset_.height != 0))
+        layout.draw(gc, {origin.x + shadowOffset_.width, origin.y + shadowOffset_.height}, *shadowColor_);
     Color color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
-    drawText(gc, *text_, r, font_, color, lineBreak_, alignment_, numberOfLines_);
+    layout.draw(gc, origin, color);
 }
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #pragma once
 // A view that draws a text: font, colour, alignment, number of lines, line
 // breaking and an optional shadow.
+#include <memory>
 #include <optional>
 #include <string>
 #include "kit/graphics/font.h"
@@ -45,6 +46,17 @@ public:
     void drawRect(cairo_t* cr, const Rect& rect) override;
 
 private:
+    // Laying out a long text costs; it is done once per text, font, settings and
+    // size, and every frame draws from it.
+    struct CachedLayout {
+        Size within;
+        std::shared_ptr<TextLayout> layout;
+    };
+    const TextLayout& layoutWithin(CachedLayout& cache, Size within) const;
+    void textSettingsChanged();
+
+    mutable CachedLayout measured_;
+    mutable CachedLayout drawn_;
     std::optional<std::string> text_;
     Font font_ = Font::systemFont(17);
     Color textColor_ = Color::white(0);

@@ -11,6 +11,7 @@
 #include "kit/net/url.h"
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
+#include "kit/net/website_data.h"
 
 namespace kit {
 namespace {
@@ -220,6 +221,10 @@ struct WebKitWebEngine::State {
     std::string agent;      // the agent asked for, when WebKit would not take it
     std::string ownAgent;   // WebKit's default
     bool atTop = true;      // the page shows its top
+    bool textPending = false;   // the navigation under way shows the owner's text
+    bool showingText = false;   // the page shown is the owner's text
+    std::string text;                 // the owner's last text and its base address
+    std::optional<std::string> textBase;
 };
 
 struct WebKitWebEngine::Signals {
@@ -241,6 +246,7 @@ struct WebKitWebEngine::Signals {
         OwnerLoad owner = newWindow ? OwnerLoad::None : std::exchange(state.ownerLoad, OwnerLoad::None);
         // The owner's own text, and a new-window load already decided on, go ahead unasked.
         if (owner == OwnerLoad::Text || owner == OwnerLoad::Approved) {
+            state.textPending = owner == OwnerLoad::Text;
             webkit_policy_decision_use(decision);
             return TRUE;
         }
@@ -269,6 +275,7 @@ struct WebKitWebEngine::Signals {
             state.ownerLoad = OwnerLoad::Approved;
             webkit_web_view_load_request(view, uriRequest.get());
         } else {
+            state.textPending = false;
             webkit_policy_decision_use(decision);
         }
         return TRUE;
@@ -283,8 +290,10 @@ struct WebKitWebEngine::Signals {
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
-        if (event == WEBKIT_LOAD_COMMITTED)
+        if (event == WEBKIT_LOAD_COMMITTED) {
             state.atTop = true;   // a new document; it says so if it is restored further down
+            state.showingText = std::exchange(state.textPending, false);
+        }
         if (event == WEBKIT_LOAD_STARTED) {
             state.started = true;
             state.failed = false;
@@ -342,8 +351,33 @@ WebKitWebEngine::~WebKitWebEngine() {
     webkit_web_view_stop_loading(state_->view.get());
 }
 
+namespace {
+
+void websiteDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+    GError* error = nullptr;
+    if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
+        log("kelva: website data not cleared: %@", std::string(error ? error->message : "unknown error"));
+        g_clear_error(&error);
+    }
+    (*done)();
+}
+
+// The cookies and caches of the session every web view loads through.
+void clearWebsiteData(std::function<void()> done) {
+    WebKitWebsiteDataManager* manager =
+        webkit_network_session_get_website_data_manager(webkit_network_session_get_default());
+    auto types = static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                                                     WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
+    webkit_website_data_manager_clear(manager, types, 0, nullptr, websiteDataCleared,
+                                      new std::function<void()>(std::move(done)));
+}
+
+}  // namespace
+
 void WebKitWebEngine::install() {
     setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); }, defaultAgent);
+    setWebsiteDataClearer(clearWebsiteData);
 }
 
 // Settings alone carry WebKit's agent: no view, no widget, no web process.
@@ -376,12 +410,22 @@ void WebKitWebEngine::loadRequest(const URLRequest& request) {
 void WebKitWebEngine::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
     state_->ownerLoad = OwnerLoad::Text;
     std::optional<std::string> base = baseURL ? std::optional(URL::escaped(*baseURL)) : std::nullopt;
+    state_->text = html;
+    state_->textBase = base;
     webkit_web_view_load_html(state_->view.get(), html.c_str(), base ? base->c_str() : nullptr);
 }
 
 void WebKitWebEngine::reload() {
     if (!webkit_web_view_get_uri(state_->view.get()))
         return;
+    // The owner's text shows again as it was loaded, without a decision (its base
+    // address is no page to decide on), as the first time.
+    if (state_->showingText) {
+        state_->ownerLoad = OwnerLoad::Text;
+        webkit_web_view_load_html(state_->view.get(), state_->text.c_str(),
+                                  state_->textBase ? state_->textBase->c_str() : nullptr);
+        return;
+    }
     state_->ownerLoad = OwnerLoad::Reload;
     webkit_web_view_reload(state_->view.get());
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
 #include "kit/graphics/image.h"
@@ -114,7 +115,11 @@ TEST_F(SiteLoginTest, AnswerRoad) {
         gMsgCount = 9;
         gIsLogin = false;
 
+        kit::LogCapture log;
         RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}, {"QQNickName", "咔咔"}});
+        size_t reasons = 0;
+        for (const auto& line : log.lines()) reasons += line.find("login registration failed") != std::string::npos;
+        EXPECT_EQ(reasons, c.loggedIn ? 0u : 1u) << "one line says why the login did not happen";
 
         auto& defaults = kit::UserDefaults::standard();
         EXPECT_EQ(gIsLogin, c.loggedIn);

@@ -10,6 +10,7 @@
 //                            selectedTab, tabs (top page address of each tab, "" when
 //                            none), titles (their document titles), alert (null or {title, message, buttons,
 //                            transitioning}),
+//                            strip (null or {hidden, frame [x, y, w, h] in the window}),
 //                            screen {width, height}
 //   tap X Y               -> ok (a tap on the key window, window coordinates)
 //   select-tab N          -> ok (the tab bar controller selects tab N)
@@ -20,6 +21,15 @@
 //   clipboard             -> the general pasteboard's text as a JSON string, or null
 //   pages                 -> [{url, title}] for each page of the selected tab's stack
 //                            (its url setting and title label text, null when absent)
+//   screen                -> the selected tab's top controller: {kind ("page", "account",
+//                            "settings", "about", "other"), title (of the bar), presented
+//                            (something modal is shown), and for the account screen
+//                            nickname, level, count, prompt ({text, hidden}) and quitHidden,
+//                            for the settings screen tipHidden}
+//   tap-text TEXT         -> ok, or "not found": a tap on the middle of the control that
+//                            shows TEXT in the top controller's view
+//   tap-bar left          -> ok, or "not found": a tap on the top controller's left bar item
+//   tap-bar right [I]     -> ... on its right item I (0, the default, is the rightmost)
 //   chrome                -> {bubble: null or {hidden, text, frame}, left: frame or null,
 //                            right: [frame...], presented}: the unread-count bubble and the
 //                            top page's bar items, frames [x, y, w, h] in window

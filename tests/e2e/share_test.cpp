@@ -90,24 +90,40 @@ protected:
         ASSERT_EQ(client->command("tap " + std::to_string(x) + " " + std::to_string(y)), "ok");
     }
 
-    // The page sets its share content, then asks for the panel.
+    json waitForPanel() {
+        json p;
+        e2e::waitUntil([&] { return !(p = panel()).is_null(); }, 30);
+        return p;
+    }
+    // The page sets its share content, then asks for the panel by the bridge.
     json openPanelFromPage() {
         open(site.url("/bridge/?fire=setshareinfo"));
         EXPECT_TRUE(waitForDocument("/bridge/"));
         eval("document.getElementById('js-shareFromPage').click(), 'clicked'");
-        json p;
-        e2e::waitUntil([&] { return !(p = panel()).is_null(); }, 30);
-        return p;
+        return waitForPanel();
+    }
+    // The page sets its share content, then the user taps the bar's share button
+    // (the first item on the right).
+    json openPanelWithShareButton() {
+        open(site.url("/bridge/?fire=setshareinfo"));
+        EXPECT_TRUE(waitForDocument("/bridge/"));
+        json chrome;
+        e2e::waitUntil([&] {
+            chrome = json::parse(client->command("chrome").value_or("null"), nullptr, false);
+            return chrome.is_object() && chrome["right"].is_array() && !chrome["right"].empty() &&
+                   chrome["right"][0].is_array();
+        }, 30);
+        if (!chrome.is_object() || chrome["right"].empty()) return nullptr;
+        tapCentre(chrome["right"][0]);
+        return waitForPanel();
     }
 
     Devsite site;
     std::unique_ptr<Client> client;
 };
 
-// The three panel tests wait for the page's share action (handleTuiguang), which
-// the page chrome brings; they are switched on when it opens the panel.
-TEST_F(Share, DISABLED_ThePageOpensThePanelAndWeiboGetsThePagesContent) {
-    json p = openPanelFromPage();
+TEST_F(Share, ThePageOpensThePanelAndWeiboGetsThePagesContent) {
+    json p = openPanelWithShareButton();
     ASSERT_FALSE(p.is_null()) << client->errorOutput();
     EXPECT_EQ(p["title"], "分享到社交平台");
     EXPECT_EQ(p["cancel"], "取消");
@@ -156,7 +172,7 @@ TEST_F(Share, DISABLED_ThePageOpensThePanelAndWeiboGetsThePagesContent) {
     EXPECT_TRUE(panel().is_null());
 }
 
-TEST_F(Share, DISABLED_AFailingSinkIsLoggedWithItsCodeAndText) {
+TEST_F(Share, AFailingSinkIsLoggedWithItsCodeAndText) {
     ASSERT_EQ(site.control("mode?name=share&value=fail"), 200);
     ASSERT_EQ(site.control("value?name=sharecode&value=21332"), 200);
     ASSERT_EQ(site.control("value?name=sharemsg&value=token%20expired"), 200);
@@ -169,7 +185,7 @@ TEST_F(Share, DISABLED_AFailingSinkIsLoggedWithItsCodeAndText) {
     EXPECT_EQ(client->errorOutput().find("分享成功"), std::string::npos);
 }
 
-TEST_F(Share, DISABLED_CancelSharesNothing) {
+TEST_F(Share, CancelSharesNothing) {
     json p = openPanelFromPage();
     ASSERT_FALSE(p.is_null()) << client->errorOutput();
     tapCentre(p["cancelFrame"]);

@@ -16,6 +16,19 @@ TEST(XMLReaderTest, ParseGivesARootOnlyForWellFormedDocuments) {
         {"", std::nullopt},
         {"<a><b></a>", std::nullopt},
         {"<html><body>502 Bad Gateway", std::nullopt},
+        // What a lenient parser takes: a stray "&", a second root, text around the root,
+        // "<" in an attribute, an entity no DTD declares, a declaration after the root.
+        {"<a><t>A & B</t></a>", std::nullopt},
+        {"<a>&amp</a>", std::nullopt},
+        {"<a>&#x;</a>", std::nullopt},
+        {"<a>&nbsp;</a>", std::nullopt},
+        {"<a/><b/>", std::nullopt},
+        {"<a/>trailing", std::nullopt},
+        {"leading<a/>", std::nullopt},
+        {"<a x='1<2'/>", std::nullopt},
+        {"<a x='&y;'/>", std::nullopt},
+        {"<a/><?xml version=\"1.0\"?>", std::nullopt},
+        {"<!-- c --><?pi x?><a>&amp;&lt;&gt;&quot;&apos;&#20320;&#x4F60;</a><!-- d -->\n\n", "a"},
     };
     for (const auto& c : cases) {
         auto doc = XMLDocument::parse(c.bytes);
@@ -59,13 +72,20 @@ TEST(XMLReaderTest, ReadsChildrenAttributesAndTextAsWritten) {
     EXPECT_FALSE(root.child("nothing").child("version"));
 }
 
-TEST(XMLReaderTest, DeclaredEntitiesAreNeverExpanded) {
-    auto doc = XMLDocument::parse(
+// A document type could declare entities; none is ever expanded, and a
+// document that brings one is not read at all.
+TEST(XMLReaderTest, DocumentTypesAreRefused) {
+    EXPECT_FALSE(XMLDocument::parse(
         "<!DOCTYPE r [<!ENTITY x \"expanded\"><!ENTITY f SYSTEM \"file:///etc/passwd\">]>"
-        "<r a=\"&x;\">&x;&f;</r>");
+        "<r a=\"&x;\">&x;&f;</r>"));
+    EXPECT_FALSE(XMLDocument::parse("<!DOCTYPE r><r/>"));
+}
+
+TEST(XMLReaderTest, TextOfWhiteSpaceAloneIsKept) {
+    auto doc = XMLDocument::parse("<r>\n  <title>   </title>\n  <text> a </text>\n</r>");
     ASSERT_TRUE(doc);
-    EXPECT_EQ(doc->root().attribute("a"), "&x;");
-    EXPECT_EQ(doc->root().text(), "&x;&f;");
+    EXPECT_EQ(doc->root().child("title").text(), "   ");
+    EXPECT_EQ(doc->root().child("text").text(), " a ");
 }
 
 TEST(XMLReaderTest, ElementsKeepTheirDocumentAlive) {

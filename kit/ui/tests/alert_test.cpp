@@ -35,6 +35,44 @@ TEST_F(AlertTest, HandlerButtonsRunOnlyTheirOwnHandlerThenClose) {
     }
 }
 
+// However long title and message are, the box stays inside the window with its
+// buttons on screen; the message scrolls inside the box.
+TEST_F(AlertTest, TallTextsScrollInsideABoxThatFitsTheWindow) {
+    std::string lines;
+    for (int i = 1; i <= 40; ++i) lines += "第" + std::to_string(i) + "行：修复了一些问题\n";
+    std::string longTitle;
+    for (int i = 0; i < 30; ++i) longTitle += "咔咔玩家圈升级了 ";
+    struct Case { std::string title, message; bool scrolls; };
+    const Case cases[] = {{"升级", lines, true}, {longTitle, lines, true}, {longTitle, "", false}, {"升级", "short", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.substr(0, 12) + "/" + std::to_string(c.message.size()));
+        int ran = 0;
+        auto alert = std::make_shared<HandlerAlertView>(c.title, c.message);
+        alert->addButton("体验新版", AlertButtonType::Default, [&](HandlerAlertView&) { ++ran; });
+        alert->addButton("下次再说", AlertButtonType::Cancel, [&](HandlerAlertView&) {});
+        alert->show();
+        window->layoutIfNeeded();
+        Rect box = alert->box()->convertRectTo(alert->box()->bounds(), nullptr);
+        Rect screen = window->bounds();
+        EXPECT_GE(box.minY(), screen.minY());
+        EXPECT_LE(box.maxY(), screen.maxY());
+        for (int i = 0; i < 2; ++i) {
+            Rect button = alert->buttonFrameInWindow(i);
+            EXPECT_GE(button.minY(), box.minY());
+            EXPECT_LE(button.maxY(), box.maxY());
+        }
+        auto scroll = alert->messageScrollView();
+        EXPECT_EQ(scroll->contentSize().height > scroll->bounds().height() + 1, c.scrolls);
+        if (c.scrolls) {
+            EXPECT_TRUE(scroll->scrollsVertically());
+            EXPECT_GT(scroll->bounds().height(), 40) << "room for a few lines of the message";
+        }
+        tapAt(alert->buttonFrameInWindow(0));
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(alert->superview(), nullptr);
+    }
+}
+
 TEST_F(AlertTest, ForcedFormHasOneFullWidthButton) {
     int ran = 0;
     auto alert = std::make_shared<HandlerAlertView>("title", "message");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "kit/ui/rendering.h"
+#include "kit/ui/label.h"
 #include "kit/ui/view.h"
 
 namespace kit {
@@ -62,3 +63,31 @@ TEST(RenderTest, TransformsClippingAndScale) {
 
 }  // namespace
 }  // namespace kit
+
+// A label lays its text out once per text and size, however often it is drawn
+// (the alert's bounce draws every frame); a new text or width lays out again.
+TEST(LabelDrawing, LaysOutOncePerTextAndSize) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "第" + std::to_string(i) + "行：修复了一些问题。\n";
+    auto label = std::make_shared<kit::Label>();
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(kit::LineBreak::WordWrap);
+    label->setText(text);
+    kit::Size size = label->sizeThatFits({240, kit::kUnlimited});
+    label->setFrame(kit::Rect(0, 0, 240, size.height));
+    auto before = kit::TextLayout::layoutCount();
+    for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_TRUE(kit::renderToImage(*label));
+        EXPECT_EQ(label->sizeThatFits({240, kit::kUnlimited}), size);
+    }
+    EXPECT_LE(kit::TextLayout::layoutCount() - before, 1u);
+
+    before = kit::TextLayout::layoutCount();
+    label->setText(text + "！");
+    kit::renderToImage(*label);
+    kit::renderToImage(*label);
+    EXPECT_EQ(kit::TextLayout::layoutCount() - before, 1u);
+    label->setFrame(kit::Rect(0, 0, 200, size.height));
+    kit::renderToImage(*label);
+    EXPECT_EQ(kit::TextLayout::layoutCount() - before, 2u);
+}

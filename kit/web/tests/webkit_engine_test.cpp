@@ -339,6 +339,27 @@ TEST_F(WebKitEngineTest, TextWithBaseAddressLoadsRelativeResources) {
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.relative"), "loaded");
 }
 
+// A local page shown from text (a file base address) reloads as text: the
+// decision, which may refuse file addresses, is not asked, and the load finishes.
+TEST_F(WebKitEngineTest, ReloadOfTextShowsTheTextAgainUnasked) {
+    view->loadHTMLString("<title>本地</title><p>local</p>", "file:///nonexistent/resources/");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
+    view->reload();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 2; }, waitSeconds));
+    EXPECT_TRUE(recorder->decisions.empty());
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "本地");
+
+    // A page loaded after the text reloads as a page again.
+    URLRequest request;
+    request.url = address("/");
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 3; }, waitSeconds));
+    view->reload();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 4; }, waitSeconds));
+    ASSERT_EQ(recorder->decisions.size(), 2u);
+    EXPECT_EQ(recorder->decisions.back().type, NavigationType::Reload);
+}
+
 // A port that was free a moment ago: nothing listens there.
 int closedPort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
