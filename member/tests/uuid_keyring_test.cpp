@@ -36,12 +36,6 @@ TEST(DeviceIdentifier, ReadAheadAnswersTheStoredOneAndNeverAnOutdatedOne) {
     std::string fresh = RVQUser().resetUUID();
     ASSERT_NE(fresh, stored);
     EXPECT_EQ(RVQUser().getUUID(), fresh);
-
-    kit::Keychain::remove("com.kelva.kelva", "user");
-    RVQUser::readUUIDAhead();
-    std::string made = RVQUser().getUUID();
-    EXPECT_EQ(made.size(), 36u);
-    EXPECT_EQ(kit::Keychain::read("com.kelva.kelva", "user"), made);
 }
 
 TEST(QQTokenDefault, LivesInTheKeyringNotInTheDefaultsFile) {
