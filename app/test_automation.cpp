@@ -40,6 +40,8 @@ std::shared_ptr<kit::AlertPanel> visibleAlert(const std::shared_ptr<kit::Window>
     return nullptr;
 }
 
+nlohmann::json pickerState();
+
 nlohmann::json state() {
     nlohmann::json s;
     auto delegate = BNAppDelegate::shared();
@@ -62,6 +64,7 @@ nlohmann::json state() {
         s["tabs"].push_back(address);
         s["titles"].push_back(title);
     }
+    s["picker"] = pickerState();
     s["alert"] = nullptr;
     auto keyWindow = kit::Application::shared().keyWindow();
     if (auto alert = visibleAlert(keyWindow ? keyWindow : window)) {
@@ -107,6 +110,50 @@ nlohmann::json pages() {
             list.push_back(entry);
         }
     return list;
+}
+
+// The picture library of the end-to-end tests: every choice is the given file.
+class FileImageSource : public kit::ImageSource {
+public:
+    explicit FileImageSource(std::string path) : path_(std::move(path)) {}
+    void choosePhoto(std::function<void(std::optional<std::string>)> done) override { done(path_); }
+
+private:
+    std::string path_;
+};
+
+// The picker of the selected tab's top page, while one is open.
+std::shared_ptr<kit::ImagePickerController> openPicker() {
+    auto nav = selectedNav();
+    auto page = nav ? std::dynamic_pointer_cast<RVQWebViewController>(nav->topViewController()) : nullptr;
+    return page ? page->picker_library() : nullptr;
+}
+
+nlohmann::json pickerState() {
+    auto picker = openPicker();
+    if (!picker) return nullptr;
+    nlohmann::json p = {{"source", picker->sourceType() == kit::ImagePickerSourceType::Camera ? "camera" : "library"},
+                        {"screens", picker->viewControllers().size()},
+                        {"crop", nullptr}};
+    if (auto crop = picker->cropScreen()) {
+        kit::Rect r = crop->cropRect();
+        p["crop"] = {r.x(), r.y(), r.width(), r.height()};
+        p["picture"] = {crop->image()->size().width, crop->image()->size().height};
+        if (crop->isViewLoaded()) {
+            kit::Rect f = crop->view()->convertRectTo(crop->cropFrame(), nullptr);
+            p["cropFrame"] = {f.x(), f.y(), f.width(), f.height()};
+        }
+    }
+    return p;
+}
+
+// A tap at the middle of a view, through the window like a finger.
+bool tapView(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<kit::View>& view) {
+    if (!window || !view || view->window() != window.get()) return false;
+    window->layoutIfNeeded();
+    kit::Rect f = view->convertRectTo(view->bounds(), nullptr);
+    window->sendTouch({f.midX(), f.midY()});
+    return true;
 }
 
 nlohmann::json labelState(const std::shared_ptr<kit::Label>& label) {
@@ -292,6 +339,25 @@ std::string perform(const std::string& command) {
         return text ? dump(*text) : "null";
     }
     if (verb == "pages") return dump(pages());
+    if (verb == "picker-file") {
+        std::string path = rest(in);
+        if (path.empty()) return "error";
+        kit::ImagePickerController::setImageSource(std::make_shared<FileImageSource>(path));
+        return "ok";
+    }
+    if (verb == "picker-cancel") {
+        auto picker = openPicker();
+        auto screen = picker ? picker->topViewController() : nullptr;
+        auto item = screen ? screen->navigationItem()->rightBarButtonItem() : nullptr;
+        if (!item) return "no picker";
+        return tapView(window, item->view()) ? "ok" : "error";
+    }
+    if (verb == "crop-use" || verb == "crop-cancel") {
+        auto picker = openPicker();
+        auto crop = picker ? picker->cropScreen() : nullptr;
+        if (!crop) return "no crop";
+        return tapView(window, verb == "crop-use" ? crop->useButton() : crop->cancelButton()) ? "ok" : "error";
+    }
     if (verb == "screen") return dump(topScreen());
     if (verb == "tap-text") {
         auto nav = selectedNav();

@@ -11,7 +11,11 @@
 //                            none), titles (their document titles), alert (null or {title, message, buttons,
 //                            transitioning}),
 //                            strip (null or {hidden, frame [x, y, w, h] in the window}),
-//                            screen {width, height}
+//                            screen {width, height},
+//                            picker (null, or the selected page's open image picker:
+//                            {source "library"/"camera", screens, crop null or [x, y, w, h]
+//                            in picture points, with picture [w, h] and cropFrame [x, y, w, h]
+//                            in window points while the crop step shows})
 //   tap X Y               -> ok (a tap on the key window, window coordinates)
 //   select-tab N          -> ok (the tab bar controller selects tab N)
 //   alert-tap I           -> ok, or "no alert" (taps button I of the alert on top)
@@ -21,6 +25,9 @@
 //   clipboard             -> the general pasteboard's text as a JSON string, or null
 //   pages                 -> [{url, title}] for each page of the selected tab's stack
 //                            (its url setting and title label text, null when absent)
+//   picker-file PATH      -> ok (from now on the image picker's library answers PATH)
+//   crop-use, crop-cancel -> ok, or "no crop" (taps 使用 / 取消 of the picker's crop step)
+//   picker-cancel         -> ok, or "no picker" (taps 取消 on the picker's source screen)
 //   screen                -> the selected tab's top controller: {kind ("page", "account",
 //                            "settings", "about", "other"), title (of the bar), presented
 //                            (something modal is shown), and for the account screen
@@ -53,6 +60,9 @@
 #include <nlohmann/json.hpp>
 
 namespace e2e {
+
+// The bytes of a recorded body (the record holds them in base64).
+std::string base64Decode(const std::string& text);
 
 // A new empty directory under the build tree, unique per call.
 std::string makeScratchDir(const std::string& name);
