@@ -13,6 +13,11 @@ WebEngineFactory& installedFactory() {
     return factory;
 }
 
+WebEngineAgentSource& installedAgentSource() {
+    static WebEngineAgentSource source;
+    return source;
+}
+
 // The engine of a process that installed none: it shows nothing and reports
 // nothing, and its scripts have no value.
 class BlankWebEngine final : public WebEngine {
@@ -39,13 +44,32 @@ private:
 
 }  // namespace
 
-void setWebEngineFactory(WebEngineFactory factory) {
+WebEngineFactory& installedEphemeralFactory() {
+    static WebEngineFactory factory;
+    return factory;
+}
+
+void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultAgent) {
     installedFactory() = std::move(factory);
+    installedAgentSource() = std::move(defaultAgent);
+    installedEphemeralFactory() = {};
+}
+
+std::string webEngineDefaultAgent() {
+    if (installedAgentSource())
+        return installedAgentSource()();
+    return makeWebEngine()->userAgent();
+}
+
+void setEphemeralWebEngineFactory(WebEngineFactory factory) {
+    installedEphemeralFactory() = std::move(factory);
 }
 
 std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage) {
+    if (storage == WebEngineStorage::Ephemeral && installedEphemeralFactory())
+        return installedEphemeralFactory()();
     if (installedFactory())
-        return installedFactory()(storage);
+        return installedFactory()();
     return std::make_unique<BlankWebEngine>();
 }
 
@@ -75,7 +99,7 @@ WebView::~WebView() {
 }
 
 std::string WebView::defaultUserAgent() {
-    return makeWebEngine()->userAgent();
+    return webEngineDefaultAgent();
 }
 
 void WebView::boundsSizeDidChange(Size oldSize) {

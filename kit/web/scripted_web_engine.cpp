@@ -111,9 +111,10 @@ void ScriptedWebEngine::stopLoading() {
 }
 
 void ScriptedWebEngine::install() {
-    setWebEngineFactory([](WebEngineStorage storage) {
+    setWebEngineFactory([] { return std::make_unique<ScriptedWebEngine>(); }, [] { return std::string(defaultAgent); });
+    setEphemeralWebEngineFactory([] {
         auto engine = std::make_unique<ScriptedWebEngine>();
-        engine->setStorage(storage);
+        engine->setStorage(WebEngineStorage::Ephemeral);
         return engine;
     });
 }

@@ -430,8 +430,16 @@ WebKitWebEngine::~WebKitWebEngine() {
 }
 
 void WebKitWebEngine::install() {
-    setWebEngineFactory([](WebEngineStorage storage) { return std::make_unique<WebKitWebEngine>(storage); });
+    setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); }, defaultAgent);
+    setEphemeralWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(WebEngineStorage::Ephemeral); });
     setWebsiteDataClearer(webkit::clearSharedSessionData);
+}
+
+// Settings alone carry WebKit's agent: no view, no widget, no web process.
+std::string WebKitWebEngine::defaultAgent() {
+    GObjectOwner<WebKitSettings> settings(webkit_settings_new());
+    const char* agent = webkit_settings_get_user_agent(settings.get());
+    return agent ? agent : "";
 }
 
 GtkWidget* WebKitWebEngine::widget() const {

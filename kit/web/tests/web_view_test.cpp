@@ -167,7 +167,7 @@ TEST_F(WebViewTest, RegisteredUserAgentAppliesToViewsMadeAfterIt) {
 
 TEST_F(WebViewTest, InstalledFactoryMakesTheEngines) {
     int made = 0;
-    setWebEngineFactory([&](WebEngineStorage) {
+    setWebEngineFactory([&] {
         ++made;
         return std::make_unique<ScriptedWebEngine>();
     });
