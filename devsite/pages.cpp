@@ -19,23 +19,25 @@ namespace {
 struct Page {
   const char* path;
   const char* title;
+  const char* body;     // www/pages/BODY.html
+  const char* channel;  // the channel lit in the page's channel strip, if any
 };
 
 constexpr Page kPages[] = {
-    {"/", "咔咔玩家圈"},
-    {"/libao/", "游戏礼包"},
-    {"/kf/", "开服表"},
-    {"/game/", "游戏分类"},
-    {"/playful.php", "好玩推荐"},
-    {"/search.php", "搜索"},
-    {"/member/messages.php", "我的消息"},
-    {"/member/gold.php", "我的Z币"},
-    {"/member/home.php", "个人主页"},
-    {"/member/faq.php", "常见问题"},
-    {"/member/rank.php", "会员等级说明"},
-    {"/member/feedback.php", "意见反馈"},
-    {"/act/mygifts.html", "我的礼包"},
-    {"/app/", "咔咔玩家圈客户端"},
+    {"/", "咔咔玩家圈", "home", "home"},
+    {"/libao/", "游戏礼包", "libao", "libao"},
+    {"/kf/", "开服表", "kf", "kf"},
+    {"/game/", "游戏分类", "game", "game"},
+    {"/playful.php", "好玩推荐", "playful", "playful"},
+    {"/search.php", "搜索", "search", "search"},
+    {"/member/messages.php", "我的消息", "messages", ""},
+    {"/member/gold.php", "我的Z币", "gold", ""},
+    {"/member/home.php", "个人主页", "member-home", ""},
+    {"/member/faq.php", "常见问题", "faq", ""},
+    {"/member/rank.php", "会员等级说明", "rank", ""},
+    {"/member/feedback.php", "意见反馈", "feedback", ""},
+    {"/act/mygifts.html", "我的礼包", "mygifts", ""},
+    {"/app/", "咔咔玩家圈客户端", "app", ""},
 };
 
 std::string contentType(const std::filesystem::path& file) {
@@ -68,14 +70,17 @@ bool staticFile(Exchange& x, const std::string& wwwDir) {
 
 void addPageRoutes(Router& router) {
   for (const Page& page : kPages) {
-    std::string title = page.title;
-    router.add("GET", page.path, [title](Exchange& x) {
+    router.add("GET", page.path, [page](Exchange& x) {
       if (x.state.mode("pages") == "noanswer") return x.answerNothing();
       // Held: the answer waits until the mode changes (at most a minute), so a
       // test can look at the client while a page is loading.
       for (int i = 0; i < 1200 && x.state.mode("pages") == "hold"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      x.html(x.render("page.html", {{"title", title}}));
+      std::string body = x.render(std::string("pages/") + page.body + ".html", {});
+      x.html(x.render("page.html", {{"title", page.title},
+                                    {"body", body},
+                                    {"channel", std::string("on-") + (*page.channel ? page.channel : "none")},
+                                    {"theme", x.files["site.css"]}}));
     });
   }
   router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
