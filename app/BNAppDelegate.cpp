@@ -16,6 +16,7 @@
 #include "kit/ui/screen.h"
 #include "kit/ui/web_view.h"
 #include "member/RVQUser.h"
+#include "member/screens/GHMyinfoViewController.h"
 #include "net/RVQReachabilityWatcher.h"
 #include "web/RVQWebViewController.h"
 #include "net/site_address.h"
@@ -288,5 +289,13 @@ void BNAppDelegate::passLoginToHomePage(const std::optional<LoginData>& loginDat
     loginWithApp(loginData);
 }
 
-// The account screen joins with the member screens; until then the button opens nothing.
-void BNAppDelegate::openAccountScreen(kit::NavigationController&) {}
+void BNAppDelegate::passLogoutToHomePage() {
+    logoutWithApp();
+}
+
+// A new account screen each time, made from its interface file, with this host.
+void BNAppDelegate::openAccountScreen(kit::NavigationController& navigation) {
+    auto account = std::make_shared<GHMyinfoViewController>("GHMyinfoViewController");
+    account->setPageHost(weak_from_this());
+    navigation.pushViewController(account, false);
+}

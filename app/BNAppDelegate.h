@@ -93,6 +93,7 @@ public:
     int tabCount() const override;
     void selectTab(int index) override;
     void passLoginToHomePage(const std::optional<LoginData>& loginData) override;
+    void passLogoutToHomePage() override;
     void openAccountScreen(kit::NavigationController& navigation) override;
 
     // Passed to the root page of the home tab, whichever tab or page is shown.

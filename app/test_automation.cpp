@@ -13,6 +13,10 @@
 #include "kit/ui/pasteboard.h"
 #include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
+#include "member/screens/GHAbountViewController.h"
+#include "member/screens/GHMySettingViewController.h"
+#include "member/screens/GHMyinfoViewController.h"
+#include "tabs/TabBar.h"
 #include "member/session_values.h"
 #include "widgets/TextMessageBubbleViewButton.h"
 #include "share/GHShare.h"
@@ -36,6 +40,8 @@ std::shared_ptr<kit::AlertPanel> visibleAlert(const std::shared_ptr<kit::Window>
     return nullptr;
 }
 
+nlohmann::json pickerState();
+
 nlohmann::json state() {
     nlohmann::json s;
     auto delegate = BNAppDelegate::shared();
@@ -58,6 +64,7 @@ nlohmann::json state() {
         s["tabs"].push_back(address);
         s["titles"].push_back(title);
     }
+    s["picker"] = pickerState();
     s["alert"] = nullptr;
     auto keyWindow = kit::Application::shared().keyWindow();
     if (auto alert = visibleAlert(keyWindow ? keyWindow : window)) {
@@ -67,6 +74,12 @@ nlohmann::json state() {
                       {"message", alert->message().value_or("")},
                       {"buttons", buttons},
                       {"transitioning", alert->isTransitioning()}};
+    }
+    s["strip"] = nullptr;
+    if (auto tabs = delegate ? delegate->tabBarController() : nullptr; tabs && tabs->tabBar()) {
+        kit::Rect frame = tabs->tabBar()->convertRectTo(tabs->tabBar()->bounds(), nullptr);
+        s["strip"] = {{"hidden", tabs->tabBar()->isHidden()},
+                      {"frame", {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height}}};
     }
     auto bounds = kit::Screen::mainScreen().bounds();
     s["screen"] = {{"width", bounds.width()}, {"height", bounds.height()}};
@@ -97,6 +110,110 @@ nlohmann::json pages() {
             list.push_back(entry);
         }
     return list;
+}
+
+// The picture library of the end-to-end tests: every choice is the given file.
+class FileImageSource : public kit::ImageSource {
+public:
+    explicit FileImageSource(std::string path) : path_(std::move(path)) {}
+    void choosePhoto(std::function<void(std::optional<std::string>)> done) override { done(path_); }
+
+private:
+    std::string path_;
+};
+
+// The picker of the selected tab's top page, while one is open.
+std::shared_ptr<kit::ImagePickerController> openPicker() {
+    auto nav = selectedNav();
+    auto page = nav ? std::dynamic_pointer_cast<RVQWebViewController>(nav->topViewController()) : nullptr;
+    return page ? page->picker_library() : nullptr;
+}
+
+nlohmann::json pickerState() {
+    auto picker = openPicker();
+    if (!picker) return nullptr;
+    nlohmann::json p = {{"source", picker->sourceType() == kit::ImagePickerSourceType::Camera ? "camera" : "library"},
+                        {"screens", picker->viewControllers().size()},
+                        {"crop", nullptr}};
+    if (auto crop = picker->cropScreen()) {
+        kit::Rect r = crop->cropRect();
+        p["crop"] = {r.x(), r.y(), r.width(), r.height()};
+        p["picture"] = {crop->image()->size().width, crop->image()->size().height};
+        if (crop->isViewLoaded()) {
+            kit::Rect f = crop->view()->convertRectTo(crop->cropFrame(), nullptr);
+            p["cropFrame"] = {f.x(), f.y(), f.width(), f.height()};
+        }
+    }
+    return p;
+}
+
+// A tap at the middle of a view, through the window like a finger.
+bool tapView(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<kit::View>& view) {
+    if (!window || !view || view->window() != window.get()) return false;
+    window->layoutIfNeeded();
+    kit::Rect f = view->convertRectTo(view->bounds(), nullptr);
+    window->sendTouch({f.midX(), f.midY()});
+    return true;
+}
+
+nlohmann::json labelState(const std::shared_ptr<kit::Label>& label) {
+    if (!label) return nullptr;
+    return {{"text", label->text() ? nlohmann::json(*label->text()) : nlohmann::json()}, {"hidden", label->isHidden()}};
+}
+
+// The selected tab's top controller: what kind of screen, its bar title, and the
+// state of the member screens' parts.
+nlohmann::json topScreen() {
+    auto nav = selectedNav();
+    auto top = nav ? nav->topViewController() : nullptr;
+    nlohmann::json s = {{"kind", "none"}, {"title", nullptr}, {"presented", nav && nav->presentedViewController()}};
+    if (!top) return s;
+    if (auto label = std::dynamic_pointer_cast<kit::Label>(top->navigationItem()->titleView()); label && label->text())
+        s["title"] = *label->text();
+    if (std::dynamic_pointer_cast<RVQWebViewController>(top)) {
+        s["kind"] = "page";
+    } else if (auto account = std::dynamic_pointer_cast<GHMyinfoViewController>(top)) {
+        s["kind"] = "account";
+        if (account->isViewLoaded()) {
+            s["nickname"] = labelState(account->mynicknameLbl());
+            s["level"] = labelState(account->mylevelLbl());
+            s["count"] = labelState(account->messagecountLbl());
+            s["prompt"] = labelState(account->loninLbl());
+            s["quitHidden"] = account->quitBtn() && account->quitBtn()->isHidden();
+        }
+    } else if (auto settings = std::dynamic_pointer_cast<GHMySettingViewController>(top)) {
+        s["kind"] = "settings";
+        if (settings->isViewLoaded()) s["tipHidden"] = settings->updateTip() && settings->updateTip()->isHidden();
+    } else if (std::dynamic_pointer_cast<GHAbountViewController>(top)) {
+        s["kind"] = "about";
+    } else {
+        s["kind"] = "other";
+    }
+    return s;
+}
+
+// The control in the view tree that shows `text` (its title, or a label inside it).
+std::shared_ptr<kit::Control> controlShowing(const std::shared_ptr<kit::View>& root, const std::string& text) {
+    for (const auto& sub : root->subviews()) {
+        if (auto control = std::dynamic_pointer_cast<kit::Control>(sub)) {
+            if (auto button = std::dynamic_pointer_cast<kit::Button>(control); button && button->currentTitle() == text)
+                return control;
+            for (const auto& inner : control->subviews()) {
+                auto label = std::dynamic_pointer_cast<kit::Label>(inner);
+                if (label && label->text() == text) return control;
+            }
+        }
+        if (auto found = controlShowing(sub, text)) return found;
+    }
+    return nullptr;
+}
+
+std::string tapMiddle(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<kit::View>& view) {
+    if (window) window->layoutIfNeeded();   // a bar item set just now is placed on the next pass
+    if (!window || !view || !view->window()) return "not found";
+    kit::Rect frame = view->convertRectTo(view->bounds(), nullptr);
+    window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
+    return "ok";
 }
 
 nlohmann::json windowRect(const std::shared_ptr<kit::View>& view) {
@@ -222,6 +339,44 @@ std::string perform(const std::string& command) {
         return text ? dump(*text) : "null";
     }
     if (verb == "pages") return dump(pages());
+    if (verb == "picker-file") {
+        std::string path = rest(in);
+        if (path.empty()) return "error";
+        kit::ImagePickerController::setImageSource(std::make_shared<FileImageSource>(path));
+        return "ok";
+    }
+    if (verb == "picker-cancel") {
+        auto picker = openPicker();
+        auto screen = picker ? picker->topViewController() : nullptr;
+        auto item = screen ? screen->navigationItem()->rightBarButtonItem() : nullptr;
+        if (!item) return "no picker";
+        return tapView(window, item->view()) ? "ok" : "error";
+    }
+    if (verb == "crop-use" || verb == "crop-cancel") {
+        auto picker = openPicker();
+        auto crop = picker ? picker->cropScreen() : nullptr;
+        if (!crop) return "no crop";
+        return tapView(window, verb == "crop-use" ? crop->useButton() : crop->cancelButton()) ? "ok" : "error";
+    }
+    if (verb == "screen") return dump(topScreen());
+    if (verb == "tap-text") {
+        auto nav = selectedNav();
+        auto top = nav ? nav->topViewController() : nullptr;
+        if (!top || !top->isViewLoaded()) return "not found";
+        return tapMiddle(window, controlShowing(top->view(), rest(in)));
+    }
+    if (verb == "tap-bar") {
+        auto nav = selectedNav();
+        auto top = nav ? nav->topViewController() : nullptr;
+        if (!top) return "not found";
+        std::string side;
+        size_t index = 0;
+        in >> side >> index;
+        const auto& right = top->navigationItem()->rightBarButtonItems();
+        auto item = side == "left" ? top->navigationItem()->leftBarButtonItem()
+                                   : (index < right.size() ? right[index] : nullptr);
+        return tapMiddle(window, item ? item->view() : nullptr);
+    }
     if (verb == "chrome") return dump(chrome());
     if (verb == "refresh") return dump(refreshState());
     if (verb == "share-panel") return dump(sharePanel());

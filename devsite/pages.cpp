@@ -50,6 +50,14 @@ std::string contentType(const std::filesystem::path& file) {
   return it == types.end() ? "application/octet-stream" : it->second;
 }
 
+// A site page: the shared head and foot around the content `body`.
+std::string sitePage(const Exchange& x, const std::string& title, const std::string& body, const std::string& channel) {
+  return x.render("page.html", {{"title", title},
+                                {"body", body},
+                                {"channel", "on-" + (channel.empty() ? std::string("none") : channel)},
+                                {"theme", x.files["site.css"]}});
+}
+
 }  // namespace
 
 void foreignPage(Exchange& x) { x.html(x.render("foreign.html", {})); }
@@ -76,14 +84,16 @@ void addPageRoutes(Router& router) {
       // test can look at the client while a page is loading.
       for (int i = 0; i < 1200 && x.state.mode("pages") == "hold"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::string body = x.render(std::string("pages/") + page.body + ".html", {});
-      x.html(x.render("page.html", {{"title", page.title},
-                                    {"body", body},
-                                    {"channel", std::string("on-") + (*page.channel ? page.channel : "none")},
-                                    {"theme", x.files["site.css"]}}));
+      x.html(sitePage(x, page.title, x.render(std::string("pages/") + page.body + ".html", {}), page.channel));
     });
   }
   router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
+  // A page that sets a site cookie (path "/") and may be kept for ten minutes.
+  router.add("GET", "/cookie/set", [](Exchange& x) {
+    x.res.set_header("Set-Cookie", x.param("name") + "=" + x.param("value") + "; Path=/");
+    x.res.set_header("Cache-Control", "max-age=600");
+    x.html(sitePage(x, "设置Cookie", "<section class=\"card\"><p>Cookie 已设置。</p></section>", ""));
+  });
   // Recorded like every request; answered with nothing to show.
   router.add("GET", "/__report", [](Exchange& x) { x.res.status = 204; });
 }

@@ -75,6 +75,8 @@ void upload(Exchange& x) {
   }
   if (mode == "fail") return x.text("0|上传失败");
   if (mode == "short") return x.text("1");
+  // A path that would end the client's script string if it were pasted in raw.
+  if (mode == "quote") return x.text("1|/uploads/q\");Member.Logout();//.jpg");
   for (const auto& part : partsOf(x)) {
     if (part.name != "attaches" || part.data.empty()) continue;
     size_t number = x.state.addUpload(part.data);

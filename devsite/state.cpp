@@ -13,7 +13,7 @@ const std::map<std::string, std::vector<std::string>>& State::modeTable() {
       {"avatar", {"ok", "notimage", "noanswer", "stall", "huge", "large"}},
       {"applogin", {"ok", "plain", "garbage", "badescape", "notutf8", "array", "numbers", "noico", "noanswer", "stall", "drip"}},
       {"msgcount", {"ok", "garbage", "array", "numbers", "noanswer"}},
-      {"upload", {"ok", "fail", "short", "noanswer"}},
+      {"upload", {"ok", "fail", "short", "quote", "noanswer"}},
       {"versioninfo", {"ok", "none"}},
       {"share", {"ok", "fail", "garbage", "noanswer"}},
       {"wechat", {"ok", "fail", "noanswer"}},

@@ -20,6 +20,8 @@ public:
 
     // A login finished on a page or a member screen, for the home tab's page.
     virtual void passLoginToHomePage(const std::optional<LoginData>& loginData) = 0;
+    // A log-out on the account screen, for the home tab's page.
+    virtual void passLogoutToHomePage() {}
     // Pushes the member's account screen onto `navigation`.
     virtual void openAccountScreen(kit::NavigationController& navigation) = 0;
     // Reads the update description and prompts for a newer version. Blocks on the

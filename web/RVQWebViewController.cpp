@@ -262,6 +262,3 @@ void RVQWebViewController::respondsToSwipeGesture(SwipeDirection direction) {
         host->selectTab(index + 1);
 }
 
-// The photo pick belongs to the photo upload; until it joins these show nothing.
-void RVQWebViewController::openGallery() {}
-void RVQWebViewController::openCamera() {}

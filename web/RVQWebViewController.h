@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "kit/graphics/image.h"
+#include "kit/ui/image_picker.h"
 #include "kit/ui/label.h"
 #include "kit/ui/scroll_view.h"
 #include "kit/ui/view_controller.h"
@@ -26,6 +28,7 @@ enum class SwipeDirection { Right, Left };
 class RVQWebViewController : public kit::ViewController,
                              public kit::WebViewDelegate,
                              public kit::ScrollViewDelegate,
+                             public kit::ImagePickerControllerDelegate,
                              public PullToRefreshViewDelegate,
                              public TabAnswering {
 public:
@@ -127,9 +130,24 @@ public:
     // Pops to the navigation controller's root page.
     void handleQuit();
 
-    // Seams of the photo upload; they show nothing yet.
+    // Photo pick and upload: the picker this page has open, empty once it has gone.
+    const std::shared_ptr<kit::ImagePickerController>& picker_library() const { return picker_library_; }
     void openGallery();
     void openCamera();
+    void changeToSourceCamera();
+    // The picked picture as it is uploaded: one of more than 1048576 pixels is
+    // redrawn smaller, at scale 1.
+    static kit::ImagePtr uploadSizedImage(const kit::ImagePtr& picture);
+    // Posts the picture as a JPEG to the site's forum and hands the stored
+    // picture's path to the page's editor; an alert tells of any failure. Blocks
+    // until the site answers or the loader's time-out passes.
+    void imageUpload(const kit::ImagePtr& image);
+
+    // kit::ImagePickerControllerDelegate
+    void willShowViewController(kit::NavigationController& navigationController,
+                                const std::shared_ptr<kit::ViewController>& viewController, bool animated) override;
+    void imagePickerControllerDidCancel(kit::ImagePickerController& picker) override;
+    void didFinishPickingMediaWithInfo(kit::ImagePickerController& picker, const kit::PickedMedia& info) override;
 
     // kit::WebViewDelegate
     bool shouldStartLoadWithRequest(kit::WebView& webView, const kit::URLRequest& request,
@@ -144,6 +162,7 @@ public:
 private:
     void rebuildNavigationBar();
     void loadURL(const std::string& address);
+    void openPicker(kit::ImagePickerSourceType sourceType);
     std::shared_ptr<RVQWebViewController> self();
 
     std::shared_ptr<kit::ScrollView> currentScrollView_;
@@ -166,4 +185,5 @@ private:
     std::optional<std::string> pageTabTitle_;
     std::shared_ptr<kit::ProgressHUD> HUD_;
     std::weak_ptr<PageHost> pageHost_;
+    std::shared_ptr<kit::ImagePickerController> picker_library_;
 };

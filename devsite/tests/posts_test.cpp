@@ -119,6 +119,7 @@ TEST_F(PostsTest, UploadStoresThePictureAndAnswersItsAddress) {
       {"ok", clientBody({{"other", "x"}}), "0|没有收到图片"},
       {"fail", body, "0|上传失败"},
       {"short", body, "1"},
+      {"quote", body, "1|/uploads/q\");Member.Logout();//.jpg"},
   };
   for (const auto& c : cases) {
     setMode("upload", c.mode);

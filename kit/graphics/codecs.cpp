@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include "kit/graphics/photo.h"
 #include "kit/graphics/surface_pixels.h"
 
 namespace kit {
@@ -21,29 +22,8 @@ struct GObjectRef {
 };
 
 ImagePtr imageFromPixbuf(GdkPixbuf* pixbuf) {
-    int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-    int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
-    int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
-    unsigned char* dst = cairo_image_surface_get_data(surface);
-    int dstStride = cairo_image_surface_get_stride(surface);
-    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-    for (int y = 0; y < height; ++y) {
-        const guchar* s = src + y * srcStride;
-        auto* d = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
-        for (int x = 0; x < width; ++x, s += channels) {
-            std::uint32_t a = alpha ? s[3] : 255;
-            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-            d[x] = (a << 24) | (pre(s[0]) << 16) | (pre(s[1]) << 8) | pre(s[2]);
-        }
-    }
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_t* surface = detail::surfaceFromPixbuf(pixbuf);
+    if (!surface) return nullptr;
     ImagePtr image = Image::fromSurface(surface);
     cairo_surface_destroy(surface);
     return image;
@@ -85,6 +65,39 @@ std::optional<std::string> save(GdkPixbuf* pixbuf, const char* type, const char*
 }
 
 }  // namespace
+
+cairo_surface_t* detail::surfaceFromPixbuf(GdkPixbuf* pixbuf) {
+    int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
+    int srcStride = gdk_pixbuf_get_rowstride(pixbuf);
+    unsigned char* dst = cairo_image_surface_get_data(surface);
+    int dstStride = cairo_image_surface_get_stride(surface);
+    bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        const guchar* s = src + y * srcStride;
+        auto* d = reinterpret_cast<std::uint32_t*>(dst + y * dstStride);
+        if (!alpha) {
+            // Photos: opaque, nothing to premultiply.
+            for (int x = 0; x < width; ++x, s += channels)
+                d[x] = 0xFF000000u | (std::uint32_t(s[0]) << 16) | (std::uint32_t(s[1]) << 8) | s[2];
+            continue;
+        }
+        for (int x = 0; x < width; ++x, s += channels) {
+            std::uint32_t a = s[3];
+            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            d[x] = (a << 24) | (pre(s[0]) << 16) | (pre(s[1]) << 8) | pre(s[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
 
 ImagePtr Image::fromData(std::string_view bytes) { return fromData(bytes, 0, 0); }
 
@@ -129,6 +142,23 @@ ImagePtr Image::fromFile(const std::string& path) {
     if (!in) return nullptr;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return fromData(bytes);
+}
+
+ImagePtr Image::photoFromData(std::string bytes) {
+    if (!detail::Photo::isJPEG(bytes)) return fromData(bytes);
+    auto photo = detail::Photo::open(std::move(bytes));
+    if (!photo) return nullptr;
+    ImagePtr image(new Image(nullptr, 1, ImageOrientation::Up));
+    image->photoWidth_ = photo->width();
+    image->photoHeight_ = photo->height();
+    image->photo_ = std::move(photo);
+    return image;
+}
+
+ImagePtr Image::photoFromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    return photoFromData(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 std::optional<std::string> encodePNG(const Image& image) {

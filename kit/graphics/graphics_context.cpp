@@ -9,20 +9,25 @@ namespace {
 
 // A pattern that shows the part `from` (in points of the picture as shown)
 // stretched over `to` (user space). The part is cut out of the pixels first,
-// so filtering never blends in its neighbours.
-cairo_pattern_t* imagePattern(const Image& image, Rect from, Rect to, cairo_extend_t extend) {
+// so filtering never blends in its neighbours. `fraction` is how much of the
+// picture's resolution the drawing can show (a photo then decodes no more).
+cairo_pattern_t* imagePattern(const Image& image, Rect from, Rect to, cairo_extend_t extend, double fraction = 1) {
     double s = image.scale();
     double x = std::round(from.x() * s), y = std::round(from.y() * s);
     double w = std::round((from.x() + from.width()) * s) - x, h = std::round((from.y() + from.height()) * s) - y;
     bool mirrored = image.orientation() == ImageOrientation::UpMirrored;
     if (mirrored) x = image.pixelWidth() - x - w;
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(image.surface(), x, y, w, h);
+    Image::Pixels pixels = image.pixelsFor(fraction);
+    double px = std::round(pixels.x0 + x * pixels.fx), py = std::round(pixels.y0 + y * pixels.fy);
+    double pw = std::max(1.0, std::round(pixels.x0 + (x + w) * pixels.fx) - px);
+    double ph = std::max(1.0, std::round(pixels.y0 + (y + h) * pixels.fy) - py);
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(pixels.surface.get(), px, py, pw, ph);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(part);
     cairo_surface_destroy(part);
-    double a = w / to.width(), d = h / to.height();
+    double a = pw / to.width(), d = ph / to.height();
     cairo_matrix_t m;
     if (mirrored)
-        cairo_matrix_init(&m, -a, 0, 0, d, w + a * to.x(), -d * to.y());
+        cairo_matrix_init(&m, -a, 0, 0, d, pw + a * to.x(), -d * to.y());
     else
         cairo_matrix_init(&m, a, 0, 0, d, -a * to.x(), -d * to.y());
     cairo_pattern_set_matrix(pattern, &m);
@@ -30,11 +35,20 @@ cairo_pattern_t* imagePattern(const Image& image, Rect from, Rect to, cairo_exte
     return pattern;
 }
 
+// How much of the part's pixels the device can show: 1 or more means all of them.
+double shownFraction(cairo_t* cr, const Image& image, Rect from, Rect to) {
+    double wx = to.width(), wy = 0, hx = 0, hy = to.height();
+    cairo_user_to_device_distance(cr, &wx, &wy);
+    cairo_user_to_device_distance(cr, &hx, &hy);
+    double pixelsWide = from.width() * image.scale(), pixelsHigh = from.height() * image.scale();
+    return std::max(std::hypot(wx, wy) / pixelsWide, std::hypot(hx, hy) / pixelsHigh);
+}
+
 void paintPart(cairo_t* cr, const Image& image, Rect from, Rect to, float alpha) {
     if (to.width() <= 0 || to.height() <= 0 || std::round(from.width() * image.scale()) < 1 ||
         std::round(from.height() * image.scale()) < 1)
         return;
-    cairo_pattern_t* pattern = imagePattern(image, from, to, CAIRO_EXTEND_PAD);
+    cairo_pattern_t* pattern = imagePattern(image, from, to, CAIRO_EXTEND_PAD, shownFraction(cr, image, from, to));
     cairo_save(cr);
     cairo_set_source(cr, pattern);
     cairo_rectangle(cr, to.x(), to.y(), to.width(), to.height());

@@ -1,6 +1,9 @@
 #pragma once
 // Images: pixels in a Cairo image surface (ARGB, premultiplied), a scale
 // (pixels per point), an orientation and optional cap insets for stretching.
+// A photo (a JPEG opened with photoFromData) keeps its compressed bytes and is
+// decoded when drawn, at the resolution the drawing needs; its full pixels are
+// made only when something reads them.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +17,10 @@ enum class ImageOrientation { Up, UpMirrored };
 
 class Image;
 using ImagePtr = std::shared_ptr<Image>;
+
+namespace detail {
+class Photo;
+}
 
 class Image {
 public:
@@ -30,6 +37,11 @@ public:
     // picture of more than maxSourcePixels is refused (nullptr); a larger one
     // than maxSide on either side is decoded scaled down to fit, keeping its shape.
     static ImagePtr fromData(std::string_view bytes, int maxSide, long long maxSourcePixels);
+    // Pictures from a camera or a photo library: a JPEG stays compressed until it is
+    // drawn or read (upright by its EXIF orientation, like fromData); other formats
+    // are decoded at once. nullptr when the bytes are no image.
+    static ImagePtr photoFromData(std::string bytes);
+    static ImagePtr photoFromFile(const std::string& path);
 
     ~Image();
     Image(const Image&) = delete;
@@ -45,17 +57,33 @@ public:
     ImagePtr withScale(float scale, ImageOrientation orientation) const;
     // The same picture drawn stretched between the caps (in points).
     ImagePtr resizable(EdgeInsets capInsets) const;
+    // The part inside `rect` (points, cut to whole pixels and to the picture) as an
+    // image of the same scale; null when nothing is left. A photo's part stays a photo.
+    ImagePtr cropped(Rect rect) const;
     bool isResizable() const { return resizable_; }
     EdgeInsets capInsets() const { return capInsets_; }
 
     // A pixel of the picture as shown (mirroring applied), not premultiplied.
     Color pixel(int x, int y) const;
 
-    cairo_surface_t* surface() const { return surface_; }
+    // All the pixels (a photo decodes them in full on first use).
+    cairo_surface_t* surface() const;
+
+    // For drawing code: pixels good enough to show the picture at `fraction` of its
+    // full resolution (1 = every pixel). Pixel (x, y) of the image is found at
+    // (x0 + x * fx, y0 + y * fy) of `surface`. A decoded image answers its own pixels.
+    struct Pixels {
+        std::shared_ptr<cairo_surface_t> surface;
+        double x0 = 0, y0 = 0, fx = 1, fy = 1;
+    };
+    Pixels pixelsFor(double fraction) const;
 
 private:
     Image(cairo_surface_t* surface, float scale, ImageOrientation orientation);
-    cairo_surface_t* surface_;
+    Image(const Image& other, float scale, ImageOrientation orientation);
+    mutable cairo_surface_t* surface_;
+    std::shared_ptr<detail::Photo> photo_;
+    int photoX_ = 0, photoY_ = 0, photoWidth_ = 0, photoHeight_ = 0;   // our part of the photo, in its pixels
     float scale_;
     ImageOrientation orientation_;
     bool resizable_ = false;

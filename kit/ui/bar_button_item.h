@@ -10,9 +10,13 @@ namespace kit {
 
 class View;
 
+// Items the system draws itself.
+enum class BarButtonSystemItem { Camera };
+
 class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
 public:
     using Action = std::function<void()>;
+    static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem item, Action action);
     static std::shared_ptr<BarButtonItem> withCustomView(const std::shared_ptr<View>& view);
     static std::shared_ptr<BarButtonItem> withTitle(const std::string& title, Action action);
 
@@ -20,6 +24,7 @@ public:
     std::shared_ptr<View> view();
     std::shared_ptr<View> customView() const { return customView_; }
     std::optional<std::string> title() const { return title_; }
+    std::optional<BarButtonSystemItem> systemItem() const { return systemItem_; }
     const Action& action() const { return action_; }
     void setAction(Action action) { action_ = std::move(action); }
 
@@ -27,6 +32,7 @@ private:
     std::shared_ptr<View> customView_;
     std::shared_ptr<View> textButton_;
     std::optional<std::string> title_;
+    std::optional<BarButtonSystemItem> systemItem_;
     Action action_;
 };
 

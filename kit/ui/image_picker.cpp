@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/foundation/run_loop.h"
 #include "kit/graphics/graphics_context.h"
 #include "kit/graphics/image_context.h"
 #include "kit/ui/bar_button_item.h"
@@ -58,14 +59,30 @@ public:
         root->addSubview(button);
     }
 
+    // The library asks for a picture as soon as it shows the first time; closing
+    // the chooser leaves the button to ask again.
+    void viewDidAppear(bool animated) override {
+        ViewController::viewDidAppear(animated);
+        if (camera_ || asked_) return;
+        asked_ = true;
+        std::weak_ptr<ViewController> weak = weak_from_this();
+        after(0, [weak] {
+            auto self = weak.lock();
+            auto picker = self ? pickerOf(*self) : nullptr;
+            if (picker && picker->topViewController() == self) picker->choosePhoto();
+        });
+    }
+
 private:
     std::string buttonTitle_;
     bool camera_;
+    bool asked_ = false;
 };
 
 }  // namespace
 
-// The picture fitted into the view with the square marked; dragging moves it.
+// The picture fitted above the toolbar with the square marked. A drag that
+// starts near a corner of the square resizes it, anywhere else it moves it.
 class ImagePickerController::CropScreen::CropView : public View {
 public:
     explicit CropView(CropScreen& screen) : screen_(screen) {}
@@ -73,39 +90,81 @@ public:
     void drawRect(cairo_t* cr, const Rect&) override {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);
-        const Image& image = *screen_.image();
-        Rect shown = rectForContentMode(ContentMode::ScaleAspectFit, image.size(), bounds());
+        Rect shown = screen_.pictureFrame();
         GraphicsContext context(cr);
-        context.drawImage(image, shown);
-        float k = shown.width() / image.size().width;
-        Rect c = screen_.cropRect();
-        Rect square(shown.x() + c.x() * k, shown.y() + c.y() * k, c.width() * k, c.height() * k);
+        context.drawImage(*screen_.image(), shown);
+        Rect square = screen_.cropFrame();
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_rectangle(cr, shown.x(), shown.y(), shown.width(), shown.height());
         cairo_rectangle(cr, square.x(), square.y(), square.width(), square.height());
         cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
         cairo_fill(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_rectangle(cr, square.x() + 0.5, square.y() + 0.5, square.width() - 1, square.height() - 1);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
+        // Corner handles: the places to grab for resizing.
+        float arm = std::min(16.f, square.width() / 3);
+        cairo_set_line_width(cr, 3);
+        for (int corner = 0; corner < 4; ++corner) {
+            float x = corner % 2 ? square.maxX() : square.x(), y = corner / 2 ? square.maxY() : square.y();
+            float dx = corner % 2 ? -arm : arm, dy = corner / 2 ? -arm : arm;
+            cairo_move_to(cr, x + dx, y);
+            cairo_line_to(cr, x, y);
+            cairo_line_to(cr, x, y + dy);
+        }
+        cairo_stroke(cr);
+        // The toolbar under the picture.
+        Rect b = bounds();
+        cairo_rectangle(cr, 0, b.height() - kToolbarHeight, b.width(), kToolbarHeight);
+        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.9);
+        cairo_fill(cr);
     }
 
-    void touchesBegan(const Touch&) override {}
-    void touchesMoved(const Touch& touch) override {
-        Rect shown = rectForContentMode(ContentMode::ScaleAspectFit, screen_.image()->size(), bounds());
+    void touchesBegan(const Touch& touch) override {
+        Point at = touch.locationIn(this);
+        Rect square = screen_.cropFrame();
+        grabbed_.reset();
+        float best = kGrabDistance;
+        for (int corner = 0; corner < 4; ++corner) {
+            Point c{corner % 2 ? square.maxX() : square.x(), corner / 2 ? square.maxY() : square.y()};
+            float distance = std::max(std::abs(at.x - c.x), std::abs(at.y - c.y));
+            if (distance <= best) {
+                best = distance;
+                grabbed_ = static_cast<Corner>(corner);
+                grabOffset_ = {c.x - at.x, c.y - at.y};
+            }
+        }
+    }
+    void touchesMoved(const Touch& touch) override { follow(touch); }
+    // A touch may end away from where it last moved.
+    void touchesEnded(const Touch& touch) override {
+        follow(touch);
+        grabbed_.reset();
+    }
+    void touchesCancelled(const Touch&) override { grabbed_.reset(); }
+
+private:
+    void follow(const Touch& touch) {
+        Rect shown = screen_.pictureFrame();
         float k = shown.width() / screen_.image()->size().width;
         if (k <= 0) return;
         Point now = touch.locationIn(this), before = touch.previousLocationIn(this);
-        Rect c = screen_.cropRect();
-        screen_.moveCropTo({c.x() + (now.x - before.x) / k, c.y() + (now.y - before.y) / k});
+        if (grabbed_) {
+            Point corner{now.x + grabOffset_.x, now.y + grabOffset_.y};
+            screen_.dragCorner(*grabbed_, {(corner.x - shown.x()) / k, (corner.y - shown.y()) / k});
+        } else {
+            Rect c = screen_.cropRect();
+            screen_.moveCropTo({c.x() + (now.x - before.x) / k, c.y() + (now.y - before.y) / k});
+        }
         setNeedsDisplay();
     }
-    void touchesEnded(const Touch&) override {}
-    void touchesCancelled(const Touch&) override {}
 
-private:
+    static constexpr float kGrabDistance = 24;
     CropScreen& screen_;
+    std::optional<Corner> grabbed_;
+    Point grabOffset_;
 };
 
 // Picker ------------------------------------------------------------------------
@@ -142,7 +201,7 @@ void ImagePickerController::choosePhoto() {
     installedSource()->choosePhoto([weak](std::optional<std::string> path) {
         auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
         if (!self || !path) return;   // the user may choose again or cancel
-        if (auto image = Image::fromFile(*path)) self->picked(image);
+        if (auto image = Image::photoFromFile(*path)) self->picked(image);
     });
 }
 
@@ -187,19 +246,76 @@ ImagePickerController::CropScreen::CropScreen(std::weak_ptr<ImagePickerControlle
     float side = std::min(s.width, s.height);
     crop_ = Rect((s.width - side) / 2, (s.height - side) / 2, side, side);
     navigationItem()->setTitle(std::string("移动和缩放"));
-    navigationItem()->setRightBarButtonItem(BarButtonItem::withTitle("选取", [this] { confirm(); }));
 }
 
 void ImagePickerController::CropScreen::loadView() {
     auto cropView = std::make_shared<CropView>(*this);
     cropView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     setView(cropView);
+    Rect b = cropView->bounds();
+    auto makeButton = [&](const char* title, float x, unsigned margin, std::function<void()> action) {
+        auto button = std::make_shared<Button>(Rect(x, b.height() - kToolbarHeight + 10, 88, 44));
+        button->setTitle(std::string(title));
+        button->setTitleFont(Font::systemFont(18));
+        button->setTitleColor(Color::white(1));
+        button->setTitleColor(Color::white(0.6f), ControlStateHighlighted);
+        button->setAutoresizingMask(AutoresizingFlexibleTopMargin | margin);
+        button->addTarget(ControlEventTouchUpInside, std::move(action));
+        cropView->addSubview(button);
+        return button;
+    };
+    cancelButton_ = makeButton("取消", 8, AutoresizingFlexibleRightMargin, [this] { cancelEditing(); });
+    useButton_ = makeButton("使用", b.width() - 96, AutoresizingFlexibleLeftMargin, [this] { confirm(); });
+}
+
+// The picture fills the screen edge to edge, as a camera roll shows it: no bar.
+void ImagePickerController::CropScreen::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (auto picker = picker_.lock()) picker->setNavigationBarHidden(true);
+}
+
+void ImagePickerController::CropScreen::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    if (auto picker = picker_.lock()) picker->setNavigationBarHidden(false);
+}
+
+Rect ImagePickerController::CropScreen::pictureFrame() {
+    if (!isViewLoaded()) return {};
+    Rect b = view()->bounds();
+    Rect area(0, 0, b.width(), std::max(0.f, b.height() - kToolbarHeight));
+    return rectForContentMode(ContentMode::ScaleAspectFit, image_->size(), area);
+}
+
+Rect ImagePickerController::CropScreen::cropFrame() {
+    Rect shown = pictureFrame();
+    float k = image_->size().width > 0 ? shown.width() / image_->size().width : 0;
+    return Rect(shown.x() + crop_.x() * k, shown.y() + crop_.y() * k, crop_.width() * k, crop_.height() * k);
+}
+
+float ImagePickerController::CropScreen::minimumSide() const {
+    Size s = image_->size();
+    return std::min(s.width, s.height) / 8;
 }
 
 void ImagePickerController::CropScreen::moveCropTo(Point origin) {
     Size s = image_->size();
     crop_.origin.x = std::clamp(origin.x, 0.f, s.width - crop_.width());
     crop_.origin.y = std::clamp(origin.y, 0.f, s.height - crop_.height());
+    if (isViewLoaded()) view()->setNeedsDisplay();
+}
+
+void ImagePickerController::CropScreen::dragCorner(Corner corner, Point point) {
+    Size s = image_->size();
+    bool right = corner == Corner::TopRight || corner == Corner::BottomRight;
+    bool bottom = corner == Corner::BottomLeft || corner == Corner::BottomRight;
+    // The corner that stays, and the room the square has from it towards the drag.
+    Point anchor{right ? crop_.x() : crop_.maxX(), bottom ? crop_.y() : crop_.maxY()};
+    float roomX = right ? s.width - anchor.x : anchor.x;
+    float roomY = bottom ? s.height - anchor.y : anchor.y;
+    float wanted = std::max(right ? point.x - anchor.x : anchor.x - point.x, bottom ? point.y - anchor.y : anchor.y - point.y);
+    float side = std::clamp(wanted, std::min(minimumSide(), std::min(roomX, roomY)), std::min(roomX, roomY));
+    crop_ = Rect(right ? anchor.x : anchor.x - side, bottom ? anchor.y : anchor.y - side, side, side);
+    if (isViewLoaded()) view()->setNeedsDisplay();
 }
 
 void ImagePickerController::CropScreen::confirm() {
@@ -208,11 +324,12 @@ void ImagePickerController::CropScreen::confirm() {
     picker->finish({image_, crop(*image_, crop_), crop_});
 }
 
+void ImagePickerController::CropScreen::cancelEditing() {
+    if (auto picker = picker_.lock()) picker->popViewController(true);
+}
+
 ImagePtr ImagePickerController::CropScreen::crop(const Image& image, const Rect& square) {
-    ImageContext context(square.size, image.scale());
-    Size s = image.size();
-    context.context().drawImage(image, Rect(-square.x(), -square.y(), s.width, s.height));
-    return context.image();
+    return image.cropped(square);
 }
 
 }  // namespace kit

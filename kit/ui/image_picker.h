@@ -1,14 +1,18 @@
 #pragma once
 // The image picker: presented modally with its own navigation stack. The photo
-// library screen asks the image source (the desktop's file chooser) for a picture;
-// with editing allowed, a square-crop screen follows that the user moves and
-// confirms. The delegate hears the picked media or the cancel; it also hears the
-// picker's navigation (it is the picker's navigation delegate as well).
+// library screen asks the image source (the desktop's file chooser) for a picture
+// as soon as it first appears; with editing allowed, a crop screen follows where
+// the user moves and resizes a square frame over the picture and takes it with
+// "使用" or goes back with "取消". The delegate hears the picked media or the
+// cancel; it also hears the picker's navigation (it is the picker's navigation
+// delegate as well). Photos stay compressed until drawn (Image::photoFromFile),
+// so a large one shows at once and its cropped part decodes only as far as it is used.
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include "kit/graphics/image.h"
+#include "kit/ui/button.h"
 #include "kit/ui/navigation_controller.h"
 
 namespace kit {
@@ -77,17 +81,37 @@ private:
     std::weak_ptr<ImagePickerControllerDelegate> pickerDelegate_;
 };
 
-// Moves a square over the picture; confirming hands the square to the picker.
+// A square frame over the picture: dragged inside it moves, dragged by a corner
+// it grows or shrinks with the opposite corner held. "使用" hands the square to
+// the picker; "取消" goes back to the source's screen.
 class ImagePickerController::CropScreen : public ViewController {
 public:
+    enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+    static constexpr float kToolbarHeight = 64;
+
     CropScreen(std::weak_ptr<ImagePickerController> picker, ImagePtr image);
 
     const ImagePtr& image() const { return image_; }
-    // The square in the image's points; kept inside the image.
+    // The square in the image's points; kept inside the image and no smaller than
+    // an eighth of its shorter side.
     Rect cropRect() const { return crop_; }
+    float minimumSide() const;
     void moveCropTo(Point origin);
+    // The corner goes to `point` (image points) as far as a square inside the
+    // picture allows; the opposite corner stays.
+    void dragCorner(Corner corner, Point point);
     void confirm();
+    void cancelEditing();
+
+    // Where the picture and the frame show, in the screen's view.
+    Rect pictureFrame();
+    Rect cropFrame();
+    std::shared_ptr<Button> useButton() const { return useButton_; }
+    std::shared_ptr<Button> cancelButton() const { return cancelButton_; }
+
     void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     static ImagePtr crop(const Image& image, const Rect& square);
 
@@ -96,6 +120,8 @@ private:
     std::weak_ptr<ImagePickerController> picker_;
     ImagePtr image_;
     Rect crop_;
+    std::shared_ptr<Button> useButton_;
+    std::shared_ptr<Button> cancelButton_;
 };
 
 }  // namespace kit

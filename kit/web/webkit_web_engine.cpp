@@ -11,6 +11,7 @@
 #include "kit/net/url.h"
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
+#include "kit/net/website_data.h"
 
 namespace kit {
 namespace {
@@ -217,6 +218,11 @@ struct WebKitWebEngine::State {
     bool started = false;   // a load has started and not yet ended
     bool failed = false;    // ... and it failed
     bool refused = false;   // a navigation was refused since the last start
+    // Refusals that are failures, not the client's quiet no: a response WebKit
+    // cannot show, a redirect the client would not follow.
+    std::optional<int> refusalFailure;
+    unsigned loadGeneration = 0;   // loads started so far
+    unsigned mainResourceFailed = 0;   // the load whose main resource failed
     std::string agent;      // the agent asked for, when WebKit would not take it
     std::string ownAgent;   // WebKit's default
     bool atTop = true;      // the page shows its top
@@ -232,10 +238,14 @@ struct WebKitWebEngine::Signals {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             // No downloads here: what WebKit cannot show is not loaded.
-            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
                 webkit_policy_decision_use(decision);
-            else
+            } else {
+                if (webkit_response_policy_decision_is_main_frame_main_resource(
+                        WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+                    engine->state_->refusalFailure = WebErrorCode::CannotShowMIMEType;
                 webkit_policy_decision_ignore(decision);
+            }
             return TRUE;
         }
         State& state = *engine->state_;
@@ -263,6 +273,11 @@ struct WebKitWebEngine::Signals {
         auto alive = state.alive;
         bool allowed = engine->client() ? engine->client()->engineShouldStartLoad(request, navigation) : true;
         if (!*alive) {
+            webkit_policy_decision_ignore(decision);
+        } else if (!allowed && !newWindow && webkit_navigation_action_is_redirect(action)) {
+            // A site sending the load where the client will not go (a local file):
+            // the load fails, so the page can say so instead of showing nothing.
+            state.refusalFailure = WebErrorCode::CannotShowURL;
             webkit_policy_decision_ignore(decision);
         } else if (!allowed) {
             // Refused quietly: no failure follows (see loadFailed).
@@ -294,9 +309,11 @@ struct WebKitWebEngine::Signals {
             state.showingText = std::exchange(state.textPending, false);
         }
         if (event == WEBKIT_LOAD_STARTED) {
+            ++state.loadGeneration;
             state.started = true;
             state.failed = false;
             state.refused = false;
+            state.refusalFailure.reset();
             if (engine->client())
                 engine->client()->engineDidStartLoad();
         } else if (event == WEBKIT_LOAD_FINISHED) {
@@ -308,17 +325,67 @@ struct WebKitWebEngine::Signals {
         }
     }
 
+    // WebKit drops a redirect to a place it will not load from a web page (a local
+    // file) without a word: the load stops with neither an end nor a failure, and
+    // the view shows nothing. A load that has stopped and still not ended a moment
+    // later is reported as failed.
+    static void loadingChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        State& state = *engine->state_;
+        // Only a load whose own request failed, and not because the client refused
+        // something meanwhile (its refusals stop loads quietly).
+        if (webkit_web_view_is_loading(view) || !state.started || state.refused ||
+            state.mainResourceFailed != state.loadGeneration)
+            return;
+        struct Check {
+            WebKitWebEngine* engine;
+            std::shared_ptr<bool> alive;
+            unsigned generation;
+        };
+        g_timeout_add_full(G_PRIORITY_DEFAULT, 200, +[](gpointer p) -> gboolean {
+            auto* check = static_cast<Check*>(p);
+            if (!*check->alive) return G_SOURCE_REMOVE;
+            State& state = *check->engine->state_;
+            if (state.started && !state.refused && state.loadGeneration == check->generation &&
+                !webkit_web_view_is_loading(state.view.get())) {
+                state.started = false;
+                log("web: a load stopped without an answer it could show");
+                if (check->engine->client())
+                    check->engine->client()->engineDidFailLoad(WebErrorCode::CannotShowURL,
+                                                               "the load stopped without an answer");
+            }
+            return G_SOURCE_REMOVE;
+        }, new Check{engine, state.alive, state.loadGeneration}, +[](gpointer p) { delete static_cast<Check*>(p); });
+    }
+
+    static void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*,
+                                    gpointer data) {
+        if (webkit_web_view_get_main_resource(view) != resource) return;
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        struct Watch {
+            WebKitWebEngine* engine;
+            std::shared_ptr<bool> alive;
+            unsigned generation;
+        };
+        g_signal_connect_data(resource, "failed", G_CALLBACK(+[](WebKitWebResource*, GError*, gpointer p) {
+                                  auto* watch = static_cast<Watch*>(p);
+                                  if (*watch->alive) watch->engine->state_->mainResourceFailed = watch->generation;
+                              }),
+                              new Watch{engine, engine->state_->alive, engine->state_->loadGeneration},
+                              +[](gpointer p, GClosure*) { delete static_cast<Watch*>(p); }, GConnectFlags(0));
+    }
+
     // Answers TRUE always, so WebKit shows no error page of its own.
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
         state.failed = true;
-        bool interruptedByUs = error && error->domain == WEBKIT_POLICY_ERROR &&
-                               error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE &&
-                               state.refused;
-        if (interruptedByUs)
+        bool interrupted = error && error->domain == WEBKIT_POLICY_ERROR &&
+                           error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
+        auto refusalFailure = std::exchange(state.refusalFailure, std::nullopt);
+        if (interrupted && state.refused && !refusalFailure)
             return TRUE;
-        int code = webErrorCode(error);
+        int code = interrupted && refusalFailure ? *refusalFailure : webErrorCode(error);
         std::string message = error ? error->message : "";
         log("web: load of %@ failed: %@ (%d)", uri ? uri : "", message, code);
         if (engine->client())
@@ -335,6 +402,8 @@ WebKitWebEngine::WebKitWebEngine() : state_(std::make_unique<State>()) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    g_signal_connect(view, "notify::is-loading", G_CALLBACK(Signals::loadingChanged), this);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     g_signal_connect(content, (std::string("script-message-received::") + scrollHandler).c_str(),
                      G_CALLBACK(Signals::scrolled), this);
@@ -350,8 +419,33 @@ WebKitWebEngine::~WebKitWebEngine() {
     webkit_web_view_stop_loading(state_->view.get());
 }
 
+namespace {
+
+void websiteDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+    GError* error = nullptr;
+    if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
+        log("kelva: website data not cleared: %@", std::string(error ? error->message : "unknown error"));
+        g_clear_error(&error);
+    }
+    (*done)();
+}
+
+// The cookies and caches of the session every web view loads through.
+void clearWebsiteData(std::function<void()> done) {
+    WebKitWebsiteDataManager* manager =
+        webkit_network_session_get_website_data_manager(webkit_network_session_get_default());
+    auto types = static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                                                     WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
+    webkit_website_data_manager_clear(manager, types, 0, nullptr, websiteDataCleared,
+                                      new std::function<void()>(std::move(done)));
+}
+
+}  // namespace
+
 void WebKitWebEngine::install() {
     setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); });
+    setWebsiteDataClearer(clearWebsiteData);
 }
 
 GtkWidget* WebKitWebEngine::widget() const {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image_context.h"
 #include "kit/graphics/text.h"
@@ -433,6 +434,223 @@ void bubbles() {
     });
 }
 
+// The member screens: header, row icons (a white glyph on a coloured rounded
+// square), the row chevron, the unread-count and new-version badges, the log-out
+// button and the about logo.
+const Color headerOrange = Color::rgb(0.949f, 0.420f, 0.227f);
+
+void glyphEnvelope(cairo_t* cr) {
+    roundedRect(cr, 5, 7.5, 14, 10, 1.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 5.5, 8.5);
+    cairo_line_to(cr, 12, 13);
+    cairo_line_to(cr, 18.5, 8.5);
+    cairo_stroke(cr);
+}
+
+void glyphGift(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_translate(cr, 2.4, 2.6);
+    cairo_scale(cr, 0.64, 0.64);
+    cairo_set_line_width(cr, 2.4);
+    giftBox(cr);
+    cairo_restore(cr);
+}
+
+void glyphCoin(cairo_t* cr, GraphicsContext& context) {
+    cairo_arc(cr, 12, 12, 7, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    drawText(context, "Z", Rect(6, 5.2, 12, 14), Font::boldSystemFont(10), Color::white(1), LineBreak::Clip,
+             TextAlignment::Center, 1);
+}
+
+void glyphGear(cairo_t* cr) {
+    for (int i = 0; i < 8; ++i) {
+        double a = i * M_PI / 4;
+        cairo_move_to(cr, 12 + 5.5 * std::cos(a), 12 + 5.5 * std::sin(a));
+        cairo_line_to(cr, 12 + 8 * std::cos(a), 12 + 8 * std::sin(a));
+    }
+    cairo_stroke(cr);
+    cairo_arc(cr, 12, 12, 5, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_arc(cr, 12, 12, 1.8, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void glyphTrash(cairo_t* cr) {
+    cairo_move_to(cr, 6, 8);
+    cairo_line_to(cr, 18, 8);
+    cairo_move_to(cr, 10, 8);
+    cairo_line_to(cr, 10, 6);
+    cairo_line_to(cr, 14, 6);
+    cairo_line_to(cr, 14, 8);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 7.5, 9.5);
+    cairo_line_to(cr, 8.5, 18.5);
+    cairo_line_to(cr, 15.5, 18.5);
+    cairo_line_to(cr, 16.5, 9.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 12, 11);
+    cairo_line_to(cr, 12, 16.5);
+    cairo_stroke(cr);
+}
+
+void glyphUpdate(cairo_t* cr) {
+    cairo_arc(cr, 12, 12, 6.5, -M_PI / 2 + 0.5, 3 * M_PI / 2 - 0.2);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 12.5, 3);
+    cairo_line_to(cr, 16, 5.5);
+    cairo_line_to(cr, 12.5, 8.5);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void glyphQuestion(cairo_t* cr, GraphicsContext& context) {
+    cairo_arc(cr, 12, 12, 7, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    drawText(context, "?", Rect(6, 5, 12, 14), Font::boldSystemFont(11), Color::white(1), LineBreak::Clip,
+             TextAlignment::Center, 1);
+}
+
+void glyphCrown(cairo_t* cr) {
+    cairo_move_to(cr, 5, 17);
+    cairo_line_to(cr, 5, 8);
+    cairo_line_to(cr, 9, 12);
+    cairo_line_to(cr, 12, 6);
+    cairo_line_to(cr, 15, 12);
+    cairo_line_to(cr, 19, 8);
+    cairo_line_to(cr, 19, 17);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void glyphFeedback(cairo_t* cr) {
+    cairo_move_to(cr, 8, 6);
+    cairo_line_to(cr, 16, 6);
+    cairo_arc(cr, 16, 10, 4, -M_PI / 2, M_PI / 2);
+    cairo_line_to(cr, 11, 14);
+    cairo_line_to(cr, 7.5, 17.5);
+    cairo_line_to(cr, 7.5, 14);
+    cairo_arc(cr, 8, 10, 4, M_PI / 2, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+    for (double x : {9.0, 12.0, 15.0}) {
+        cairo_arc(cr, x, 10, 1, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+}
+
+void glyphInfo(cairo_t* cr) {
+    cairo_arc(cr, 12, 12, 7, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_arc(cr, 12, 8.6, 1.1, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_move_to(cr, 12, 11);
+    cairo_line_to(cr, 12, 16);
+    cairo_stroke(cr);
+}
+
+void memberScreens() {
+    using Glyph = std::function<void(cairo_t*, GraphicsContext&)>;
+    auto plain = [](void (*draw)(cairo_t*)) { return Glyph([draw](cairo_t* cr, GraphicsContext&) { draw(cr); }); };
+    struct RowIcon { const char* name; Color color; Glyph glyph; } icons[] = {
+        {"myinfo_message", Color::rgb(0.25f, 0.62f, 0.95f), plain(glyphEnvelope)},
+        {"myinfo_gift", Color::rgb(0.95f, 0.36f, 0.38f), plain(glyphGift)},
+        {"myinfo_coin", Color::rgb(0.98f, 0.70f, 0.16f), glyphCoin},
+        {"myinfo_setting", Color::rgb(0.55f, 0.57f, 0.62f), plain(glyphGear)},
+        {"setting_clear", Color::rgb(0.98f, 0.55f, 0.22f), plain(glyphTrash)},
+        {"setting_update", Color::rgb(0.30f, 0.75f, 0.42f), plain(glyphUpdate)},
+        {"setting_question", Color::rgb(0.25f, 0.62f, 0.95f), glyphQuestion},
+        {"setting_level", Color::rgb(0.98f, 0.70f, 0.16f), plain(glyphCrown)},
+        {"setting_feedback", Color::rgb(0.45f, 0.45f, 0.85f), plain(glyphFeedback)},
+        {"setting_about", Color::rgb(0.55f, 0.57f, 0.62f), plain(glyphInfo)},
+    };
+    for (const auto& icon : icons)
+        writeBoth(icon.name, {24, 24}, [&](cairo_t* cr, GraphicsContext& context) {
+            roundedRect(cr, 0, 0, 24, 24, 5.5);
+            setColor(cr, icon.color);
+            cairo_fill(cr);
+            setColor(cr, Color::white(1));
+            cairo_set_line_width(cr, 1.6);
+            icon.glyph(cr, context);
+        });
+
+    auto chevron = [](Color color) {
+        return [color](cairo_t* cr, GraphicsContext&) {
+            setColor(cr, color);
+            cairo_set_line_width(cr, 2);
+            cairo_move_to(cr, 1.5, 1.5);
+            cairo_line_to(cr, 6.5, 7);
+            cairo_line_to(cr, 1.5, 12.5);
+            cairo_stroke(cr);
+        };
+    };
+    writeBoth("row_arrow", {8, 14}, chevron(Color::white(0.75f)));
+    writeBoth("header_arrow", {8, 14}, chevron(Color::white(1, 0.85f)));
+
+    // A pressed row or header: a flat tint stretched over the control.
+    write("row_pressed.png", {4, 4}, 1, [](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, Color::white(0.85f));
+        cairo_paint(cr);
+    });
+    write("header_pressed.png", {4, 4}, 1, [](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, Color::white(0, 0.12f));
+        cairo_paint(cr);
+    });
+
+    // The header: the brand colour with soft circles on the right, clear of the avatar.
+    writeBoth("myinfo_header_bg", {320, 120}, [](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, headerOrange);
+        cairo_paint(cr);
+        setColor(cr, Color::white(1, 0.07f));
+        for (auto [x, y, r] : {std::tuple{300.0, 10.0, 70.0}, std::tuple{250.0, 125.0, 45.0},
+                               std::tuple{330.0, 100.0, 30.0}}) {
+            cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    });
+    // Laid over the square avatar: header colour outside a circle, a white ring on it.
+    writeBoth("avatar_ring", {74, 74}, [](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, headerOrange);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, 0, 0, 74, 74);
+        cairo_arc(cr, 37, 37, 35, 0, 2 * M_PI);
+        cairo_fill(cr);
+        setColor(cr, Color::white(1, 0.9f));
+        cairo_set_line_width(cr, 2.5);
+        cairo_arc(cr, 37, 37, 35, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    });
+
+    // The unread count's background: a red pill.
+    writeBoth("msgcount_bg", {30, 18}, [](cairo_t* cr, GraphicsContext&) {
+        roundedRect(cr, 0, 0, 30, 18, 9);
+        setColor(cr, Color::rgb(0.93f, 0.23f, 0.2f));
+        cairo_fill(cr);
+    });
+    // The new-version tip.
+    writeBoth("new_tip", {34, 16}, [](cairo_t* cr, GraphicsContext& context) {
+        roundedRect(cr, 0, 0, 34, 16, 8);
+        setColor(cr, Color::rgb(0.93f, 0.23f, 0.2f));
+        cairo_fill(cr);
+        drawText(context, "NEW", Rect(0, 1.5, 34, 14), Font::boldSystemFont(10), Color::white(1), LineBreak::Clip,
+                 TextAlignment::Center, 1);
+    });
+    // The log-out button, normal and pressed.
+    for (auto [name, color] : {std::pair{"quit_btn", Color::rgb(0.91f, 0.30f, 0.24f)},
+                               std::pair{"quit_btn_pressed", Color::rgb(0.76f, 0.22f, 0.18f)}})
+        writeBoth(name, {290, 44}, [color](cairo_t* cr, GraphicsContext&) {
+            roundedRect(cr, 0, 0, 290, 44, 6);
+            setColor(cr, color);
+            cairo_fill(cr);
+        });
+    // The about screen's logo.
+    writeBoth("about_logo", {84, 84}, [](cairo_t* cr, GraphicsContext& context) {
+        roundedRect(cr, 0, 0, 84, 84, 18);
+        cairo_clip(cr);
+        verticalGradient(cr, 0, 0, 84, 84, orangeLight, orange);
+        drawText(context, "咔咔", Rect(0, 18, 84, 48), Font::boldSystemFont(30), Color::white(1), LineBreak::Clip,
+                 TextAlignment::Center, 1);
 // Bar buttons, drawn light for the dark bar, each at the size of its button
 // (back 22 x 19.5 points, the others 30 x 23) so nothing is stretched.
 void barButtons() {
@@ -505,5 +723,6 @@ int main(int argc, char** argv) {
     shareIcons();
     arrow();
     bubbles();
+    memberScreens();
     barButtons();
 }

@@ -10,7 +10,12 @@
 //                            selectedTab, tabs (top page address of each tab, "" when
 //                            none), titles (their document titles), alert (null or {title, message, buttons,
 //                            transitioning}),
-//                            screen {width, height}
+//                            strip (null or {hidden, frame [x, y, w, h] in the window}),
+//                            screen {width, height},
+//                            picker (null, or the selected page's open image picker:
+//                            {source "library"/"camera", screens, crop null or [x, y, w, h]
+//                            in picture points, with picture [w, h] and cropFrame [x, y, w, h]
+//                            in window points while the crop step shows})
 //   tap X Y               -> ok (a tap on the key window, window coordinates)
 //   select-tab N          -> ok (the tab bar controller selects tab N)
 //   alert-tap I           -> ok, or "no alert" (taps button I of the alert on top)
@@ -20,6 +25,18 @@
 //   clipboard             -> the general pasteboard's text as a JSON string, or null
 //   pages                 -> [{url, title}] for each page of the selected tab's stack
 //                            (its url setting and title label text, null when absent)
+//   picker-file PATH      -> ok (from now on the image picker's library answers PATH)
+//   crop-use, crop-cancel -> ok, or "no crop" (taps 使用 / 取消 of the picker's crop step)
+//   picker-cancel         -> ok, or "no picker" (taps 取消 on the picker's source screen)
+//   screen                -> the selected tab's top controller: {kind ("page", "account",
+//                            "settings", "about", "other"), title (of the bar), presented
+//                            (something modal is shown), and for the account screen
+//                            nickname, level, count, prompt ({text, hidden}) and quitHidden,
+//                            for the settings screen tipHidden}
+//   tap-text TEXT         -> ok, or "not found": a tap on the middle of the control that
+//                            shows TEXT in the top controller's view
+//   tap-bar left          -> ok, or "not found": a tap on the top controller's left bar item
+//   tap-bar right [I]     -> ... on its right item I (0, the default, is the rightmost)
 //   chrome                -> {bubble: null or {hidden, text, frame}, left: frame or null,
 //                            right: [frame...], presented}: the unread-count bubble and the
 //                            top page's bar items, frames [x, y, w, h] in window
@@ -43,6 +60,9 @@
 #include <nlohmann/json.hpp>
 
 namespace e2e {
+
+// The bytes of a recorded body (the record holds them in base64).
+std::string base64Decode(const std::string& text);
 
 // A new empty directory under the build tree, unique per call.
 std::string makeScratchDir(const std::string& name);

@@ -15,27 +15,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string base64Decode(const std::string& text) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        return c == '+' ? 62 : c == '/' ? 63 : -1;
-    };
-    std::string out;
-    int bits = 0, buffer = 0;
-    for (char c : text) {
-        int v = value(c);
-        if (v < 0) continue;
-        buffer = (buffer << 6) | v;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-        }
-    }
-    return out;
-}
+using e2e::base64Decode;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -5,6 +5,8 @@
 
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image_context.h"
+#include "kit/foundation/run_loop.h"
+#include "kit/ui/bar_button_item.h"
 #include "kit/ui/view_controller.h"
 #include "overlay_fixture.h"
 
@@ -63,38 +65,84 @@ protected:
     std::shared_ptr<ImagePickerController> picker;
 };
 
+// The library screen asks the source once it has appeared.
 TEST_F(ImagePickerTest, WithoutEditingTheOriginalGoesStraightToTheDelegate) {
-    picker->choosePhoto();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->media.empty(); }, 5));
+    EXPECT_EQ(source->asked, 1);
     ASSERT_EQ(delegate->media.size(), 1u);
     EXPECT_EQ(delegate->media[0].originalImage->size(), (Size{40, 20}));
     EXPECT_EQ(delegate->media[0].editedImage, nullptr);
 }
 
-TEST_F(ImagePickerTest, EditingCropsTheSquareTheUserConfirms) {
+TEST_F(ImagePickerTest, EditingHandsOverTheSquareTheUserMovedAndResized) {
     picker->setAllowsEditing(true);
-    picker->choosePhoto();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return picker->cropScreen() != nullptr; }, 5));
     auto crop = picker->cropScreen();
-    ASSERT_TRUE(crop);
     EXPECT_TRUE(delegate->media.empty());
+    EXPECT_TRUE(picker->isNavigationBarHidden());
     EXPECT_EQ(crop->cropRect(), Rect(10, 0, 20, 20));
+    EXPECT_EQ(crop->useButton()->currentTitle(), "使用");
+    EXPECT_EQ(crop->cancelButton()->currentTitle(), "取消");
 
     crop->moveCropTo({100, 5});   // kept inside the picture
     EXPECT_EQ(crop->cropRect(), Rect(20, 0, 20, 20));
-    crop->navigationItem()->rightBarButtonItem()->action()();
+    crop->moveCropTo({10, 0});
 
+    // On screen: a drag inside the frame moves it, a drag at a corner resizes it.
+    window->layoutIfNeeded();
+    auto toWindow = [&](Rect r) { return crop->view()->convertRectTo(r, nullptr); };
+    Rect frame = toWindow(crop->cropFrame());
+    float k = frame.width() / 20;   // screen points per picture point
+    window->sendTouches({{frame.midX(), frame.midY()}, {frame.midX() + 2 * k, frame.midY() + 3 * k},
+                         {frame.midX() + 5 * k, frame.midY() + 3 * k}});
+    EXPECT_EQ(crop->cropRect(), Rect(15, 0, 20, 20));
+    frame = toWindow(crop->cropFrame());
+    window->sendTouches({{frame.maxX() - 2, frame.maxY() - 2}, {frame.maxX() - 2 - 6 * k, frame.maxY() - 2 - 6 * k},
+                         {frame.maxX() - 2 - 10 * k, frame.maxY() - 2 - 12 * k}});
+    EXPECT_EQ(crop->cropRect(), Rect(15, 0, 10, 10));   // the side follows the longer way of the drag
+    // Each corner grows the square as far as the picture allows.
+    using Corner = ImagePickerController::CropScreen::Corner;
+    crop->dragCorner(Corner::TopLeft, {-50, -50});
+    EXPECT_EQ(crop->cropRect(), Rect(15, 0, 10, 10));   // no room above
+    crop->dragCorner(Corner::BottomLeft, {-50, 50});
+    EXPECT_EQ(crop->cropRect(), Rect(5, 0, 20, 20));
+    crop->dragCorner(Corner::BottomRight, {3, 0});
+    EXPECT_EQ(crop->cropRect(), Rect(5, 0, 2.5f, 2.5f));   // an eighth of the shorter side at least
+    crop->dragCorner(Corner::BottomRight, {20, 30});
+    EXPECT_EQ(crop->cropRect(), Rect(5, 0, 20, 20));
+    crop->moveCropTo({12, 0});
+
+    tap(*crop->useButton());
     ASSERT_EQ(delegate->media.size(), 1u);
     const PickedMedia& media = delegate->media[0];
     EXPECT_EQ(media.originalImage->size(), (Size{40, 20}));
     ASSERT_TRUE(media.editedImage);
     EXPECT_EQ(media.editedImage->size(), (Size{20, 20}));
-    EXPECT_EQ(media.editedImage->pixel(0, 0), Color::rgb(0, 0, 1));
+    EXPECT_EQ(media.cropRect, Rect(12, 0, 20, 20));
+    EXPECT_EQ(media.editedImage->pixel(0, 0), Color::rgb(1, 0, 0));
+    EXPECT_EQ(media.editedImage->pixel(7, 19), Color::rgb(1, 0, 0));
+    EXPECT_EQ(media.editedImage->pixel(8, 0), Color::rgb(0, 0, 1));
     EXPECT_EQ(media.editedImage->pixel(19, 19), Color::rgb(0, 0, 1));
+}
+
+TEST_F(ImagePickerTest, CancelOnTheCropGoesBackToTheLibrary) {
+    picker->setAllowsEditing(true);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return picker->cropScreen() != nullptr; }, 5));
+    tap(*picker->cropScreen()->cancelButton());
+    RunLoop::runPending();
+    EXPECT_EQ(picker->viewControllers().size(), 1u);
+    EXPECT_FALSE(picker->cropScreen());
+    EXPECT_FALSE(picker->isNavigationBarHidden());
+    EXPECT_TRUE(delegate->media.empty());
+    EXPECT_EQ(delegate->cancels, 0);
+    EXPECT_EQ(source->asked, 1);   // the library does not ask again by itself
 }
 
 TEST_F(ImagePickerTest, CancelReachesTheDelegateButAClosedChooserDoesNot) {
     source->answer.reset();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return source->asked == 1; }, 5));
     picker->choosePhoto();
-    EXPECT_EQ(source->asked, 1);
+    EXPECT_EQ(source->asked, 2);
     EXPECT_TRUE(delegate->media.empty());
     EXPECT_EQ(delegate->cancels, 0);
 
@@ -104,7 +152,7 @@ TEST_F(ImagePickerTest, CancelReachesTheDelegateButAClosedChooserDoesNot) {
 
 TEST_F(ImagePickerTest, UnreadableFileIsNotAPicture) {
     source->answer = "/nonexistent/picture.png";
-    picker->choosePhoto();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return source->asked == 1; }, 5));
     EXPECT_TRUE(delegate->media.empty());
 }
 
@@ -116,7 +164,20 @@ TEST_F(ImagePickerTest, CameraNeedsASourceThatCanCapture) {
     EXPECT_EQ(picker->viewControllers().size(), 1u);
     EXPECT_NE(picker->topViewController(), library);
     picker->takePicture();   // nothing to capture with: nothing happens
+    RunLoop::runPending();
     EXPECT_TRUE(delegate->media.empty());
+}
+
+TEST(BarButtonItem, CameraItemDrawsAGlyphAndRunsItsAction) {
+    int taps = 0;
+    auto item = BarButtonItem::withSystemItem(BarButtonSystemItem::Camera, [&] { ++taps; });
+    EXPECT_EQ(item->systemItem(), BarButtonSystemItem::Camera);
+    auto button = std::dynamic_pointer_cast<Button>(item->view());
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->currentImage());
+    EXPECT_GT(button->frame().width(), 20);
+    item->action()();
+    EXPECT_EQ(taps, 1);
 }
 
 }  // namespace

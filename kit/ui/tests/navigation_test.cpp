@@ -188,6 +188,24 @@ TEST_F(NavigationTest, PresentAndDismissModally) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+// A login screen that closes while it is still sliding in: the stack shows again,
+// and what is pushed afterwards hears that it appears.
+TEST_F(NavigationTest, DismissedWhilePresentingLeavesTheStackShown) {
+    View::setAnimationsImmediate(false);
+    auto modal = page("modal");
+    bool presented = false, dismissed = false;
+    root->presentViewController(modal, true, [&] { presented = true; });
+    modal->dismissViewController(true, [&] { dismissed = true; });
+    ASSERT_TRUE(RunLoop::runUntil([&] { return presented && dismissed; }, 5));
+    take();
+
+    nav->pushViewController(page("next"), false);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !log->empty() && log->back() == "next.didAppear"; }, 5))
+        << testing::PrintToString(*log);
+    EXPECT_EQ(take(), (Log{"willShow(2, top)", "next.didLoad", "root.willDisappear", "next.willAppear",
+                           "root.didDisappear", "next.didAppear"}));
+}
+
 TEST_F(NavigationTest, DismissalBeforeThePresentationEndsLeavesThePresenterShown) {
     // An animated presentation, dismissed at once without animation (a login screen
     // that closes as soon as it opens): the presentation's late end must not make

@@ -38,7 +38,8 @@ struct Recorder : WebViewDelegate {
 
     bool shouldStartLoadWithRequest(WebView&, const URLRequest& request, NavigationType type) override {
         decisions.push_back({request.url, type});
-        return request.url.rfind("kelvacallback:", 0) != 0;
+        // As the page host does: bridge requests and local files are never loaded.
+        return request.url.rfind("kelvacallback:", 0) != 0 && request.url.rfind("file:", 0) != 0;
     }
     void webViewDidStartLoad(WebView&) override { ++started; }
     void webViewDidFinishLoad(WebView&) override { ++finished; }
@@ -85,6 +86,14 @@ protected:
         });
         server->Get("/other", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<title>Other</title>", "text/html");
+        });
+        // A download WebKit cannot show, and a redirect out of the web to a local file.
+        server->Get("/app.apk", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(2048, 'P'), "application/vnd.android.package-archive");
+        });
+        server->Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "file:///etc/hostname");
         });
         server->Get("/res/relative.js", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("window.relative = 'loaded';", "application/javascript");
@@ -383,6 +392,27 @@ TEST_F(WebKitEngineTest, RefusedConnectionFailsWithCannotConnect) {
                 recorder->failures[0] == URLErrorCode::NotConnectedToInternet)
         << recorder->failures[0];
     EXPECT_EQ(recorder->finished, 0);
+}
+
+// Only the client's own refusals end quietly: a response WebKit cannot show,
+// and a site's redirect to a local file, are failed loads the page can show.
+TEST_F(WebKitEngineTest, UnshowableResponsesAndRedirectsToFilesFail) {
+    struct Case { const char* path; int code; };
+    const Case cases[] = {{"/app.apk", WebErrorCode::CannotShowMIMEType}, {"/to-file", WebErrorCode::CannotShowURL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        loadPage();
+        recorder->failures.clear();
+        recorder->finished = 0;
+        view->stringByEvaluatingJavaScriptFromString(std::string("location.href = '") + c.path + "'");
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, waitSeconds))
+            << "no failure reported";
+        RunLoop::runFor(0.3);
+        EXPECT_EQ(recorder->failures, std::vector<int>{c.code});
+        EXPECT_EQ(recorder->finished, 0);
+        recorder->failures.clear();
+        recorder->started = 0;
+    }
 }
 
 }  // namespace

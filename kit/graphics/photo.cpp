@@ -1,0 +1,94 @@
+#include "kit/graphics/photo.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <cstring>
+
+namespace kit::detail {
+namespace {
+
+struct PixbufOwner {
+    GdkPixbuf* p = nullptr;
+    ~PixbufOwner() { if (p) g_object_unref(p); }
+};
+
+struct LoaderOwner {
+    GdkPixbufLoader* p = gdk_pixbuf_loader_new();
+    ~LoaderOwner() { g_object_unref(p); }
+};
+
+struct Request {
+    int denom;
+    int storedWidth = 0, storedHeight = 0;
+};
+
+// EXIF orientations 5 to 8 turn the picture by a quarter: width and height swap.
+bool swapsSides(GdkPixbuf* pixbuf) {
+    const char* value = gdk_pixbuf_get_option(pixbuf, "orientation");
+    return value && value[0] >= '5' && value[0] <= '8' && value[1] == '\0';
+}
+
+}  // namespace
+
+bool Photo::isJPEG(const std::string& bytes) {
+    return bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
+
+SurfacePtr adoptSurface(cairo_surface_t* surface) {
+    return SurfacePtr(surface, [](cairo_surface_t* s) { if (s) cairo_surface_destroy(s); });
+}
+
+std::shared_ptr<Photo> Photo::open(std::string bytes) {
+    if (!isJPEG(bytes)) return nullptr;
+    auto photo = std::shared_ptr<Photo>(new Photo);
+    photo->bytes_ = std::move(bytes);
+    auto smallest = photo->decode(8, &photo->width_, &photo->height_);
+    if (!smallest) return nullptr;
+    photo->kept_[8] = smallest;
+    return photo->width_ > 0 && photo->height_ > 0 ? photo : nullptr;
+}
+
+int Photo::denominatorFor(double fraction) {
+    for (int denom : {8, 4, 2})
+        if (1.0 / denom >= fraction) return denom;
+    return 1;
+}
+
+SurfacePtr Photo::level(int denom) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = kept_.find(denom); it != kept_.end()) return it->second;
+    if (auto it = held_.find(denom); it != held_.end())
+        if (auto surface = it->second.lock()) return surface;
+    auto surface = decode(denom, nullptr, nullptr);
+    if (!surface) return nullptr;
+    if (denom >= 4) kept_[denom] = surface;
+    else held_[denom] = surface;
+    return surface;
+}
+
+SurfacePtr Photo::decode(int denom, int* uprightWidth, int* uprightHeight) const {
+    LoaderOwner loader;
+    Request request{denom};
+    g_signal_connect(loader.p, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer data) {
+        auto* r = static_cast<Request*>(data);
+        r->storedWidth = w;
+        r->storedHeight = h;
+        // Exactly the size the decoder gives at 1/denom, so it scales in the
+        // transform and the loader has nothing left to resample.
+        if (r->denom > 1) gdk_pixbuf_loader_set_size(l, (w + r->denom - 1) / r->denom, (h + r->denom - 1) / r->denom);
+    }), &request);
+    bool ok = gdk_pixbuf_loader_write(loader.p, reinterpret_cast<const guchar*>(bytes_.data()), bytes_.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader.p, nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.p) : nullptr;
+    if (!pixbuf) return nullptr;
+    if (uprightWidth && uprightHeight) {
+        bool swap = swapsSides(pixbuf);
+        *uprightWidth = swap ? request.storedHeight : request.storedWidth;
+        *uprightHeight = swap ? request.storedWidth : request.storedHeight;
+    }
+    PixbufOwner upright{gdk_pixbuf_apply_embedded_orientation(pixbuf)};
+    return upright.p ? adoptSurface(surfaceFromPixbuf(upright.p)) : nullptr;
+}
+
+}  // namespace kit::detail
