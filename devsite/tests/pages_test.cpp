@@ -28,6 +28,7 @@ TEST_F(PagesTest, EachSitePageShowsItsAddressAndDefinesThePageFunctions) {
       {"/member/feedback.php?from=1", "意见反馈"},
       {"/act/mygifts.html", "我的礼包"},
       {"/app/", "咔咔玩家圈客户端"},
+      {"/cookie/set?name=visit&value=1", "设置Cookie"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
