@@ -8,6 +8,7 @@
 #include <vector>
 #include "app/BNAppDelegate.h"
 #include "app/test_automation.h"
+#include "member/RVQUser.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/user_defaults.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     auto& defaults = kit::UserDefaults::standard();
     defaults.setSecretKeys({"QQToken"});   // the access token lives in the keyring
     defaults.loadFrom(kit::Paths::dataDir() + "/defaults.json");
+    // The device identifier goes into the user agent of the first page load; its
+    // keyring read runs while the display opens instead of before that load.
+    RVQUser::readUUIDAhead();
 
     int status = kit::gtk::runApplication(
         static_cast<int>(options->rest.size()), options->rest.data(),

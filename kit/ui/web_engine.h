@@ -82,7 +82,12 @@ private:
 // tests the scripted engine (kit/web); without a factory a view gets an engine
 // that shows nothing.
 using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
-void setWebEngineFactory(WebEngineFactory factory);
+// The agent the installed kind of engine starts with, answered without making
+// an engine (a WebKit engine is a widget and a view); when none is given, a
+// fresh engine is asked.
+using WebEngineAgentSource = std::function<std::string()>;
+void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultAgent = {});
 std::unique_ptr<WebEngine> makeWebEngine();
+std::string webEngineDefaultAgent();
 
 }  // namespace kit

@@ -13,6 +13,11 @@ WebEngineFactory& installedFactory() {
     return factory;
 }
 
+WebEngineAgentSource& installedAgentSource() {
+    static WebEngineAgentSource source;
+    return source;
+}
+
 // The engine of a process that installed none: it shows nothing and reports
 // nothing, and its scripts have no value.
 class BlankWebEngine final : public WebEngine {
@@ -39,8 +44,15 @@ private:
 
 }  // namespace
 
-void setWebEngineFactory(WebEngineFactory factory) {
+void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultAgent) {
     installedFactory() = std::move(factory);
+    installedAgentSource() = std::move(defaultAgent);
+}
+
+std::string webEngineDefaultAgent() {
+    if (installedAgentSource())
+        return installedAgentSource()();
+    return makeWebEngine()->userAgent();
 }
 
 std::unique_ptr<WebEngine> makeWebEngine() {
@@ -71,7 +83,7 @@ WebView::~WebView() {
 }
 
 std::string WebView::defaultUserAgent() {
-    return makeWebEngine()->userAgent();
+    return webEngineDefaultAgent();
 }
 
 void WebView::boundsSizeDidChange(Size oldSize) {

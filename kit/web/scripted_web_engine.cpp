@@ -111,7 +111,7 @@ void ScriptedWebEngine::stopLoading() {
 }
 
 void ScriptedWebEngine::install() {
-    setWebEngineFactory([] { return std::make_unique<ScriptedWebEngine>(); });
+    setWebEngineFactory([] { return std::make_unique<ScriptedWebEngine>(); }, [] { return std::string(defaultAgent); });
 }
 
 void ScriptedWebEngine::evaluateJavaScript(const std::string& script, ScriptCompletion done) {

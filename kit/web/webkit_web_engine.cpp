@@ -444,8 +444,15 @@ void clearWebsiteData(std::function<void()> done) {
 }  // namespace
 
 void WebKitWebEngine::install() {
-    setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); });
+    setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); }, defaultAgent);
     setWebsiteDataClearer(clearWebsiteData);
+}
+
+// Settings alone carry WebKit's agent: no view, no widget, no web process.
+std::string WebKitWebEngine::defaultAgent() {
+    GObjectOwner<WebKitSettings> settings(webkit_settings_new());
+    const char* agent = webkit_settings_get_user_agent(settings.get());
+    return agent ? agent : "";
 }
 
 GtkWidget* WebKitWebEngine::widget() const {

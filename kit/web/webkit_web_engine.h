@@ -21,6 +21,8 @@ public:
 
     // Makes every web view made from now on use WebKit.
     static void install();
+    // WebKit's own agent, as a new view starts with it.
+    static std::string defaultAgent();
 
     GtkWidget* widget() const;
 

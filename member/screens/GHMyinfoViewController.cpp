@@ -164,6 +164,9 @@ void GHMyinfoViewController::quitTapped(kit::Control&) {
     defaults.setString("UserName", std::string());
     defaults.setString("UserImg", std::string());
     defaults.setString("UserLevel", std::string("0"));
+    // Written at once: a log-out must not come back after a kill within the
+    // defaults' short save delay.
+    defaults.synchronize();
     gIsLogin = false;
     showUserInfo();
 }

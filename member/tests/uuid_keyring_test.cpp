@@ -25,6 +25,19 @@ TEST(DeviceIdentifier, IsMadeOnceAndReadBackByEveryLaterObject) {
     EXPECT_EQ(RVQUser().getUUID(), reset);
 }
 
+// At launch the identifier is read on a thread while the display opens; the
+// first getUUID takes that answer, never one read before a newer write.
+TEST(DeviceIdentifier, ReadAheadAnswersTheStoredOneAndNeverAnOutdatedOne) {
+    std::string stored = RVQUser().resetUUID();
+    RVQUser::readUUIDAhead();
+    EXPECT_EQ(RVQUser().getUUID(), stored);
+
+    RVQUser::readUUIDAhead();
+    std::string fresh = RVQUser().resetUUID();
+    ASSERT_NE(fresh, stored);
+    EXPECT_EQ(RVQUser().getUUID(), fresh);
+}
+
 TEST(QQTokenDefault, LivesInTheKeyringNotInTheDefaultsFile) {
     auto dir = std::filesystem::temp_directory_path() / ("kelva-member-" + kit::makeUUID());
     std::filesystem::create_directories(dir);

@@ -169,6 +169,8 @@ public:
     bool waitForState(const std::function<bool(const nlohmann::json&)>& cond, double timeoutSeconds);
     // An "automation: opened <url>" line, once printed; answers the url.
     std::optional<std::string> waitForOpenedURL(double timeoutSeconds);
+    // Whether an "automation: loaded <url>" line (a finished load) was printed in time.
+    bool waitForLoaded(const std::string& url, double timeoutSeconds);
     // The client's standard error so far (diagnostics for failed tests).
     std::string errorOutput() const;
     bool running() { return process_->running(); }

@@ -265,8 +265,9 @@ TEST_F(WebKitEngineTest, ScriptOfAReleasedViewAnswersNothing) {
     EXPECT_EQ(calls, 1);
 }
 
-// Start-up builds its user agent from a view that has loaded nothing: it
-// answers what a page reads, with WebKit's agent and with one of ours.
+// Start-up builds its user agent from the engine's default agent, read without
+// a view: it is what a fresh view answers and what a page reads, and a view
+// with one of ours answers ours.
 TEST_F(WebKitEngineTest, FreshViewAnswersItsUserAgent) {
     auto fresh = WebView::make();
     std::string agent = fresh->stringByEvaluatingJavaScriptFromString("navigator.userAgent");

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "kit/foundation/paths.h"
 #include "kit/foundation/user_defaults.h"
@@ -267,6 +269,23 @@ TEST_F(AccountScreenTest, LogOutClearsTheSessionValuesButKeepsTheQQValues) {
     EXPECT_TRUE(screen->quitBtn()->isHidden());
     EXPECT_TRUE(screen->mynicknameLbl()->isHidden());
     EXPECT_EQ(screen->mynicknameLbl()->text(), "咔咔玩家");
+}
+
+TEST_F(AccountScreenTest, TheLogOutIsOnDiskWhenTheTapReturns) {
+    const std::string file = kit::Paths::dataDir() + "/defaults.json";
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.loadFrom(file);
+    defaults.setString("UserID", std::string("10001"));
+    defaults.synchronize();
+    logIn(3, 5, "咔咔玩家", kit::Paths::resourcePath("weixin_thumb@2x", "png"));
+    auto screen = open();
+    tap(screen->quitBtn());
+    // No loop turn: the delayed save has not run.
+    std::ifstream in(file);
+    auto saved = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved.value("UserID", "?"), "");
+    EXPECT_EQ(saved.value("UserLevel", "?"), "0");
 }
 
 TEST_F(AccountScreenTest, BackShowsTheStripAndLeavesWithoutAnimation) {
