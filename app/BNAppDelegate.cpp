@@ -181,13 +181,9 @@ void BNAppDelegate::runApp() {
 }
 
 void BNAppDelegate::registerUserAgent() {
-    std::string agent;
-    {
-        auto probe = kit::WebView::make(kit::Rect{0, 0, 0, 0});
-        agent = probe->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
-    }
-    // An engine that cannot run scripts before its first page still has its agent.
-    if (agent.empty()) agent = kit::WebView::defaultUserAgent();
+    // The engine's own agent, as a fresh view would report it, read without making
+    // one: a view only for this would cost a widget and time before the first load.
+    std::string agent = kit::WebView::defaultUserAgent();
     agent += kit::format(";client-kelva;{mac:%@}", gDeviceID);
     kit::UserDefaults::standard().registerDefaults({{"UserAgent", agent}});
 }

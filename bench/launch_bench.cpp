@@ -3,6 +3,14 @@
 // to the engine's own load-finished event (the client prints it in automation mode,
 // the bare window prints "finished"), so neither is polled.
 //
+// Two comparisons, measured in the same rounds:
+//  - the bare window as a user runs it, with GTK's default renderer (GL, or what
+//    GSK_RENDERER in the environment says);
+//  - the bare window with the renderer the client picked for this machine (read
+//    from the client's own log), which leaves only the client's own overhead.
+// Further kelva executables given on the command line (an older build installed
+// somewhere, say) run in the same rounds, so before and after share the load.
+//
 // Memory, over every process of the run's process group (the UI process and
 // WebKit's web and network processes), summed the same way for both:
 //  - peak PSS: the largest sum of Pss (smaps_rollup) seen while sampling every
@@ -10,7 +18,8 @@
 //    WebKit's libraries count once;
 //  - sum of VmHWM: each living process's own peak resident size at the end,
 //    counting shared pages once per process.
-// Run it under a display: bash scripts/test-session build/bench/launch_bench [RUNS]
+// Run it under a display:
+//   bash scripts/test-session build/bench/launch_bench [RUNS] [OTHER_KELVA...]
 #include <signal.h>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -118,24 +128,33 @@ std::vector<std::pair<std::string, std::string>> environment(const std::string& 
             {"XDG_CONFIG_HOME", scratch + "/config"}};
 }
 
-Run runClient(const e2e::Devsite& site) {
+// One launch of a kelva executable; `log` receives its standard error output.
+Run runClient(const e2e::Devsite& site, const std::string& binary, std::string* log = nullptr) {
     std::string dir = e2e::makeScratchDir("bench-client");
     std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
     auto start = Clock::now();
-    e2e::Process client({std::string(KELVA_BINARY_DIR) + "/app/kelva", "--config", site.configPath(), "--data-dir", dir},
-                        environment(dir), dir + "/stderr");
+    e2e::Process client({binary, "--config", site.configPath(), "--data-dir", dir}, environment(dir),
+                        dir + "/stderr");
     PssSampler sampler(client.pid());
     Run run;
     if (!client.waitForLine("automation: loaded " + site.url("/?from=1"), 60))
-        std::fprintf(stderr, "client did not load the home page\n");
+        std::fprintf(stderr, "%s did not load the home page\n", binary.c_str());
     finish(run, client, sampler, start);
+    if (log) {
+        std::ostringstream text;
+        text << std::ifstream(dir + "/stderr").rdbuf();
+        *log = text.str();
+    }
     return run;
 }
 
-Run runBare(const e2e::Devsite& site) {
+// The bare window; `renderer` (when not empty) is put in GSK_RENDERER.
+Run runBare(const e2e::Devsite& site, const std::string& renderer) {
     std::string dir = e2e::makeScratchDir("bench-bare");
+    auto env = environment(dir);
+    if (!renderer.empty()) env.emplace_back("GSK_RENDERER", renderer);
     auto start = Clock::now();
-    e2e::Process bare({std::string(KELVA_BINARY_DIR) + "/bench/bare_webkit", site.url("/?from=1")}, environment(dir),
+    e2e::Process bare({std::string(KELVA_BINARY_DIR) + "/bench/bare_webkit", site.url("/?from=1")}, env,
                       dir + "/stderr");
     PssSampler sampler(bare.pid());
     Run run;
@@ -144,6 +163,16 @@ Run runBare(const e2e::Devsite& site) {
     return run;
 }
 
+// The renderer the client chose, as its log says ("drawing with the cairo
+// renderer"); empty when it left GTK's own choice.
+std::string rendererFromLog(const std::string& log) {
+    const std::string before = "drawing with the ", after = " renderer";
+    auto at = log.find(before);
+    if (at == std::string::npos) return {};
+    at += before.size();
+    auto end = log.find(after, at);
+    return end == std::string::npos ? std::string() : log.substr(at, end - at);
+}
 
 double medianOf(const std::vector<Run>& runs, double Run::*field) {
     std::vector<double> values;
@@ -158,7 +187,8 @@ double medianKb(const std::vector<Run>& runs, long Run::*field) {
 }
 
 void report(const char* label, const std::vector<Run>& runs) {
-    std::printf("%s median %.3f s, peak PSS %.1f MB (max %.1f), sum of VmHWM %.1f MB; last run's processes, PSS at the end:", label,
+    std::printf("%s:\n  median %.3f s, peak PSS %.1f MB (max %.1f), sum of VmHWM %.1f MB; last run's processes, PSS at the end:",
+                label,
                 medianOf(runs, &Run::seconds), medianKb(runs, &Run::peakPssKb) / 1024,
                 std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.peakPssKb < b.peakPssKb; })
                         ->peakPssKb / 1024.0,
@@ -168,23 +198,61 @@ void report(const char* label, const std::vector<Run>& runs) {
     std::printf("\n");
 }
 
+
+struct Subject {
+    std::string label;
+    std::function<Run()> launch;
+    std::vector<Run> runs;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     e2e::Devsite site;
-    std::vector<Run> client, bare;
-    // Interleaved, so that a busy moment of the machine falls on both.
-    for (int i = 0; i < runs; ++i) {
-        bare.push_back(runBare(site));
-        client.push_back(runClient(site));
+    const std::string kelva = std::string(KELVA_BINARY_DIR) + "/app/kelva";
+
+    // A first launch of each, not counted: caches and fonts are warm for all,
+    // and the client says which renderer it picks here.
+    std::string log;
+    runClient(site, kelva, &log);
+    const std::string renderer = rendererFromLog(log);
+    const char* userRenderer = std::getenv("GSK_RENDERER");
+    runBare(site, "");
+    runBare(site, renderer);
+
+    std::vector<Subject> subjects;
+    subjects.push_back({"kelva", [&] { return runClient(site, kelva); }, {}});
+    for (int i = 2; i < argc; ++i) {
+        std::string other = argv[i];
+        subjects.push_back({other, [&site, other] { return runClient(site, other); }, {}});
     }
-    double mc = medianOf(client, &Run::seconds), mb = medianOf(bare, &Run::seconds);
-    std::printf("runs: %d (figures are medians over the runs)\n", runs);
-    report("kelva launch to home page loaded:", client);
-    report("bare WebKit window loaded:       ", bare);
-    std::printf("ratio %.2f, peak PSS difference %.1f MB, VmHWM sum difference %.1f MB\n", mc / mb,
-                (medianKb(client, &Run::peakPssKb) - medianKb(bare, &Run::peakPssKb)) / 1024,
-                (medianKb(client, &Run::hwmKb) - medianKb(bare, &Run::hwmKb)) / 1024);
+    subjects.push_back({"bare, default renderer", [&] { return runBare(site, ""); }, {}});
+    subjects.push_back({"bare, client's renderer", [&] { return runBare(site, renderer); }, {}});
+
+    // Round robin, each round starting one further on, so that a busy moment of
+    // the machine falls on all of them alike.
+    for (int round = 0; round < runs; ++round)
+        for (size_t i = 0; i < subjects.size(); ++i) {
+            auto& subject = subjects[(i + static_cast<size_t>(round)) % subjects.size()];
+            subject.runs.push_back(subject.launch());
+        }
+
+    std::printf("runs: %d (figures are medians over the runs); default renderer: %s; client's renderer: %s\n", runs,
+                userRenderer && *userRenderer ? userRenderer : "GTK's own choice",
+                renderer.empty() ? "GTK's own choice (the same)" : renderer.c_str());
+    for (const auto& subject : subjects) report(subject.label.c_str(), subject.runs);
+    const auto& bareDefault = subjects[subjects.size() - 2].runs;
+    const auto& bareSame = subjects.back().runs;
+    for (size_t i = 0; i + 2 < subjects.size(); ++i) {
+        const auto& client = subjects[i].runs;
+        for (const auto& [name, bare] : {std::pair{"default renderer", &bareDefault}, {"client's renderer", &bareSame}})
+            std::printf("%s against the bare window (%s): ratio %.2f, peak PSS difference %.1f MB, "
+                        "VmHWM sum difference %.1f MB\n",
+                        subjects[i].label.c_str(), name,
+                        medianOf(client, &Run::seconds) / medianOf(*bare, &Run::seconds),
+                        (medianKb(client, &Run::peakPssKb) - medianKb(*bare, &Run::peakPssKb)) / 1024,
+                        (medianKb(client, &Run::hwmKb) - medianKb(*bare, &Run::hwmKb)) / 1024);
+    }
     return 0;
 }

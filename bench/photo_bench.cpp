@@ -16,7 +16,7 @@
 // picker's default square (3000 x 3000 from the centre, rule size 350 x 350).
 //
 // Needs vipsthumbnail on the PATH (Debian: apt-get install libvips-tools).
-// Run: build/bench/photo_bench [PHOTO.jpg] [RUNS]
+// Run: build/bench/photo_bench [PHOTO.jpg or "" for the made one] [ROUNDS]
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/wait.h>
 #include <algorithm>
@@ -135,49 +135,55 @@ int pixelSize(const fs::path& jpeg, int& width, int& height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     fs::path dir = fs::temp_directory_path() / ("kelva-photo-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path photo = dir / "photo.jpg";
-    if (argc > 1) fs::copy_file(argv[1], photo);
+    if (argc > 1 && argv[1][0]) fs::copy_file(argv[1], photo);
     else std::ofstream(photo, std::ios::binary) << makePhoto();
     if (run({"vipsthumbnail", "--vips-version"}) != 0) {
         std::fprintf(stderr, "vipsthumbnail is missing (Debian: apt-get install libvips-tools)\n");
         return 2;
     }
-    std::printf("picture: %s, %.1f MB, %d runs\n", photo.c_str(), fs::file_size(photo) / 1e6, runs);
+    std::printf("picture: %s, %.1f MB, %d rounds of 8 pictures\n", photo.c_str(), fs::file_size(photo) / 1e6, runs);
 
     // Copies under distinct names, so one vipsthumbnail process can take them all.
     std::vector<fs::path> copies;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < 8; ++i) {
         copies.push_back(dir / ("copy" + std::to_string(i) + ".jpg"));
         fs::copy_file(photo, copies.back());
     }
 
+    // Rounds of the three, one after the other, so that a busy machine weighs on
+    // each alike; each figure is the median over the rounds of one picture's time.
     for (bool square : {false, true}) {
-        std::vector<double> ours, tool;
+        std::vector<double> ours, tool, shared;
         Result last{};
         kelva(photo, square);   // warm: libraries loaded, file in the page cache
         run(vipsArgs(square, {photo}, dir));
-        for (int i = 0; i < runs; ++i) {
-            last = kelva(photo, square);
-            ours.push_back(last.ms);
+        for (int round = 0; round < runs; ++round) {
+            double sum = 0;
+            for (const auto& copy : copies) {
+                last = kelva(copy, square);
+                sum += last.ms;
+            }
+            ours.push_back(sum / copies.size());
             auto start = Clock::now();
             run(vipsArgs(square, {photo}, dir));
             tool.push_back(msSince(start));
+            start = Clock::now();
+            run(vipsArgs(square, copies, dir));
+            shared.push_back(msSince(start) / copies.size());
         }
-        auto start = Clock::now();
-        run(vipsArgs(square, copies, dir));
-        double batch = msSince(start) / runs;
         int vw = 0, vh = 0;
         pixelSize(dir / "photo_vips.jpg", vw, vh);
 
-        double k = median(ours), v = median(tool);
+        double k = median(ours), v = median(tool), b = median(shared);
         std::printf("\n%s\n", square ? "square from the centre (the picker's default crop)" : "whole picture");
         std::printf("  kelva          %7.1f ms  -> %d x %d\n", k, last.width, last.height);
         std::printf("  vipsthumbnail  %7.1f ms  (one process per picture)  -> %d x %d\n", v, vw, vh);
-        std::printf("  vipsthumbnail  %7.1f ms  (one process for %d pictures)\n", batch, runs);
-        std::printf("  ratio kelva / vips: %.2f (per process), %.2f (shared process)\n", k / v, k / batch);
+        std::printf("  vipsthumbnail  %7.1f ms  (one process for %zu pictures)\n", b, copies.size());
+        std::printf("  ratio kelva / vips: %.2f (per process), %.2f (shared process)\n", k / v, k / b);
     }
     fs::remove_all(dir);
     return 0;

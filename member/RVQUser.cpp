@@ -1,6 +1,8 @@
 #include "member/RVQUser.h"
 
 #include <chrono>
+#include <future>
+#include <mutex>
 #include "kit/foundation/config.h"
 #include "kit/foundation/keychain.h"
 #include "kit/foundation/user_defaults.h"
@@ -27,6 +29,26 @@ std::shared_ptr<kit::Window> lastWindow() {
     return windows.empty() ? nullptr : windows.back();
 }
 
+std::mutex& aheadMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The identifier's read started by readUUIDAhead, until someone takes it.
+std::future<std::optional<std::string>>& aheadRead() {
+    static std::future<std::optional<std::string>> read;
+    return read;
+}
+
+std::future<std::optional<std::string>> takeAheadRead() {
+    std::lock_guard lock(aheadMutex());
+    return std::move(aheadRead());
+}
+
+std::optional<std::string> readStoredUUID() {
+    return kit::Keychain::read(kKeychainService, kKeychainAccount);
+}
+
 void hideNewestOverlay() {
     if (auto window = lastWindow()) kit::ProgressHUD::hideHUDForView(window, true);
 }
@@ -47,9 +69,15 @@ std::shared_ptr<RVQUser> RVQUser::sharedUser() {
 
 // Device identifier
 
+void RVQUser::readUUIDAhead() {
+    std::lock_guard lock(aheadMutex());
+    if (!aheadRead().valid()) aheadRead() = std::async(std::launch::async, readStoredUUID);
+}
+
 std::string RVQUser::getUUID() {
     if (uuid_) return *uuid_;
-    if (auto stored = kit::Keychain::read(kKeychainService, kKeychainAccount)) {
+    auto ahead = takeAheadRead();
+    if (auto stored = ahead.valid() ? ahead.get() : readStoredUUID()) {
         uuid_ = *stored;
         return *uuid_;
     }
@@ -57,6 +85,9 @@ std::string RVQUser::getUUID() {
 }
 
 std::string RVQUser::resetUUID() {
+    {
+        auto stale = takeAheadRead();   // read before this write: out of date (waits for it to end)
+    }
     std::string fresh = kit::makeUUID();
     // A failed write leaves the new identifier to this object alone.
     kit::Keychain::write(kKeychainService, kKeychainAccount, fresh);
@@ -74,9 +105,15 @@ std::shared_ptr<kit::QQLoginSession> RVQUser::qqLoginSession() {
     return qqLoginSession_;
 }
 
+void RVQUser::setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session) {
+    qqLoginSession_ = std::move(session);
+}
+
 void RVQUser::loginQQWithCompletionHandler(LoginCompletion completion) {
     completionHandler_ = std::move(completion);
     auto session = qqLoginSession();
+    // A session set through setQqLoginSession came without the list.
+    if (!permissions_) permissions_ = std::vector<std::string>{"get_user_info", "get_simple_userinfo", "add_share"};
     session->authorize(*permissions_, false);
 }
 
@@ -179,7 +216,9 @@ void RVQUser::internalAddShareToQQZone(const std::string& url, const std::string
 }
 
 std::string RVQUser::composeLoginUrl(const std::string& returnUrl) {
-    auto escaped = [](const std::optional<std::string>& value) { return kit::percentEscape(kit::format("%@", value)); };
+    // Only what may not stand in an address is escaped: "=", ":", "," and "/" stay,
+    // so the site reads a "qqlogin" parameter.
+    auto escaped = [](const std::optional<std::string>& value) { return kit::addressEscape(kit::format("%@", value)); };
     auto session = qqLoginSession();
     std::string pairs = "\"token\":\"" + escaped(session->accessToken()) + "\",\"openid\":\"" +
                         escaped(session->openId()) + "\"";

@@ -30,6 +30,10 @@ public:
     // The device identifier from the keychain, made and stored when missing.
     std::string getUUID();
     std::string resetUUID();
+    // Starts reading the stored identifier on a thread of its own, so that the
+    // keyring's answer is there when the first getUUID asks (at launch, while
+    // the display opens). The first getUUID of any object takes that answer.
+    static void readUUIDAhead();
 
     // Starts a QQ login; the latest completion replaces any earlier one and is
     // called for every later result of the login client.
@@ -57,7 +61,7 @@ public:
     const QQUserInfo& userInfo() const { return userInfo_; }
     void setUserInfo(QQUserInfo info) { userInfo_ = std::move(info); }
     std::shared_ptr<kit::QQLoginSession> qqLoginSession();
-    void setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session) { qqLoginSession_ = std::move(session); }
+    void setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session);
 
     // kit::QQLoginDelegate
     void qqDidLogin() override;

@@ -35,6 +35,15 @@ void logScriptStatus(const std::optional<std::string>& result) {
     kit::log("status=%@", result.value_or(""));
 }
 
+// The same page: scheme, host and port, path ("" is "/"), query and fragment.
+bool sameAddress(const std::optional<std::string>& shown, const std::string& wanted) {
+    auto a = shown ? kit::URL::parse(*shown) : std::nullopt;
+    auto b = kit::URL::parse(wanted);
+    if (!a || !b || !a->sameOrigin(*b)) return false;
+    auto path = [](const kit::URL& url) { return url.path().empty() ? std::string("/") : url.path(); };
+    return path(*a) == path(*b) && a->query() == b->query() && a->fragment() == b->fragment();
+}
+
 }  // namespace
 
 RVQWebViewController::RVQWebViewController() = default;
@@ -111,7 +120,12 @@ void RVQWebViewController::loadURL(const std::string& address) {
 }
 
 void RVQWebViewController::refreshPage() {
-    if (url_) loadURL(*url_);
+    if (!url_) return;
+    // A load of this very address still under way is left to go on: starting it
+    // again would only cancel it and ask the site twice. At launch the tab's own
+    // selection comes while the page's first load is still going.
+    if (auto web = webView(); web && web->isLoading() && sameAddress(web->currentURL(), *url_)) return;
+    loadURL(*url_);
 }
 
 void RVQWebViewController::handleRefresh(kit::RefreshControl& control) {

@@ -85,7 +85,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
 
-    // Loads `url` again.
+    // Loads `url` again, unless a load of that same address is still under way.
     void refreshPage();
     void handleRefresh(kit::RefreshControl& control);
     void changeRefreshControlText();

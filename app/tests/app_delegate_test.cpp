@@ -365,3 +365,50 @@ TEST_F(AppDelegateTest, ActivationClearsBadgeAndStartsWatcherBackgroundStopsIt) 
 }
 
 }  // namespace
+
+// The tab's own selection at launch comes while the home page's first load is
+// still under way: that load goes on rather than being started again. A load
+// that has ended, or one of another address, is started anew by a selection.
+TEST_F(AppDelegateTest, ASelectionRestartsNoLoadOfTheSameAddressStillUnderWay) {
+    struct Restore {
+        ~Restore() { kit::ScriptedWebEngine::install(); }
+    } restore;
+    // Every engine holds its first load until the test ends it.
+    kit::setWebEngineFactory(
+        [] {
+            auto engine = std::make_unique<kit::ScriptedWebEngine>();
+            engine->queueLoadOutcome(kit::ScriptedWebEngine::Outcome::hold());
+            return engine;
+        },
+        [] { return std::string(kit::ScriptedWebEngine::defaultAgent); });
+    auto app = launch();
+    auto home = topPage(*app, 0);
+    const std::string address = BNAppDelegate::tabAddress(0);
+    EXPECT_EQ(loadsOf(*home, address), 1u);
+    EXPECT_TRUE(engine(*home).hasHeldLoad());
+
+    app->tabBarController()->setSelectedIndex(0);
+    EXPECT_EQ(loadsOf(*home, address), 1u);
+    EXPECT_TRUE(engine(*home).hasHeldLoad()) << "the load under way was not cancelled";
+
+    engine(*home).finishHeldLoad();
+    app->tabBarController()->setSelectedIndex(0);
+    EXPECT_EQ(loadsOf(*home, address), 2u);
+
+    // A failed load (the local error page shows) and another address under way
+    // are no reason to skip the selection's load.
+    engine(*home).queueLoadOutcome(kit::ScriptedWebEngine::Outcome::fail(-1004, "refused"));
+    app->tabBarController()->setSelectedIndex(0);
+    EXPECT_EQ(loadsOf(*home, address), 3u);
+    app->tabBarController()->setSelectedIndex(0);
+    EXPECT_EQ(loadsOf(*home, address), 4u);
+
+    engine(*home).queueLoadOutcome(kit::ScriptedWebEngine::Outcome::hold());
+    const std::string other = "http://" + site.host() + "/news/?from=1";
+    home->setUrl(other);
+    home->refreshPage();
+    ASSERT_TRUE(engine(*home).hasHeldLoad());
+    app->tabBarController()->setSelectedIndex(0);
+    EXPECT_EQ(loadsOf(*home, address), 5u);
+    EXPECT_EQ(home->url(), address);
+}

@@ -13,6 +13,11 @@ WebEngineFactory& installedFactory() {
     return factory;
 }
 
+WebEngineAgentSource& installedAgentSource() {
+    static WebEngineAgentSource source;
+    return source;
+}
+
 // The engine of a process that installed none: it shows nothing and reports
 // nothing, and its scripts have no value.
 class BlankWebEngine final : public WebEngine {
@@ -39,11 +44,30 @@ private:
 
 }  // namespace
 
-void setWebEngineFactory(WebEngineFactory factory) {
-    installedFactory() = std::move(factory);
+WebEngineFactory& installedEphemeralFactory() {
+    static WebEngineFactory factory;
+    return factory;
 }
 
-std::unique_ptr<WebEngine> makeWebEngine() {
+void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultAgent) {
+    installedFactory() = std::move(factory);
+    installedAgentSource() = std::move(defaultAgent);
+    installedEphemeralFactory() = {};
+}
+
+std::string webEngineDefaultAgent() {
+    if (installedAgentSource())
+        return installedAgentSource()();
+    return makeWebEngine()->userAgent();
+}
+
+void setEphemeralWebEngineFactory(WebEngineFactory factory) {
+    installedEphemeralFactory() = std::move(factory);
+}
+
+std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage) {
+    if (storage == WebEngineStorage::Ephemeral && installedEphemeralFactory())
+        return installedEphemeralFactory()();
     if (installedFactory())
         return installedFactory()();
     return std::make_unique<BlankWebEngine>();
@@ -59,6 +83,10 @@ std::shared_ptr<WebView> WebView::make(const Rect& frame, std::unique_ptr<WebEng
     return view;
 }
 
+std::shared_ptr<WebView> WebView::makeEphemeral(const Rect& frame) {
+    return make(frame, makeWebEngine(WebEngineStorage::Ephemeral));
+}
+
 WebView::WebView(Key, const Rect& frame, std::unique_ptr<WebEngine> engine)
     : View(frame), engine_(engine ? std::move(engine) : makeWebEngine()) {
     engine_->setClient(this);
@@ -71,7 +99,7 @@ WebView::~WebView() {
 }
 
 std::string WebView::defaultUserAgent() {
-    return makeWebEngine()->userAgent();
+    return webEngineDefaultAgent();
 }
 
 void WebView::boundsSizeDidChange(Size oldSize) {

@@ -12,7 +12,7 @@ namespace kit {
 
 class WebKitWebEngine : public WebEngine {
 public:
-    WebKitWebEngine();
+    explicit WebKitWebEngine(WebEngineStorage storage = WebEngineStorage::Shared);
     ~WebKitWebEngine() override;
     WebKitWebEngine(const WebKitWebEngine&) = delete;
     WebKitWebEngine& operator=(const WebKitWebEngine&) = delete;
@@ -21,6 +21,8 @@ public:
 
     // Makes every web view made from now on use WebKit.
     static void install();
+    // WebKit's own agent, as a new view starts with it.
+    static std::string defaultAgent();
 
     GtkWidget* widget() const;
 

@@ -348,6 +348,10 @@ std::optional<std::string> Client::waitForOpenedURL(double timeoutSeconds) {
     return line->substr((kPrefix + "opened ").size());
 }
 
+bool Client::waitForLoaded(const std::string& url, double timeoutSeconds) {
+    return process_->waitForLine(kPrefix + "loaded " + url, timeoutSeconds).has_value();
+}
+
 std::string Client::errorOutput() const { return readFile(stderrPath_); }
 
 }  // namespace e2e

@@ -20,25 +20,59 @@ e2e::ClientOptions options(const std::string& config, const std::string& dataDir
     return {.configPath = config, .dataDir = dataDir, .env = {}};
 }
 
+// WebKit's own agent as a bare WebKit window sends it to the site.
+std::string bareWebKitAgent(const Devsite& site) {
+    std::string dir = e2e::makeScratchDir("bare");
+    e2e::Process bare({std::string(KELVA_BINARY_DIR) + "/bench/bare_webkit", site.url("/?from=bare")},
+                      {{"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
+                       {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+                       {"GSETTINGS_BACKEND", "memory"},
+                       {"XDG_CACHE_HOME", dir + "/cache"},
+                       {"NO_AT_BRIDGE", "1"}},
+                      dir + "/stderr");
+    auto request = site.waitForRequest("/", "from=bare", 60);
+    return request ? Devsite::header(*request, "User-Agent") : std::string();
+}
+
 }  // namespace
 
-TEST(Launch, SecondLaunchLoadsHomeWithComposedUserAgent) {
+// The site gets the composed agent byte for byte (WebKit's own, then the tail with
+// the device identifier), and one request for the home page:
+// the tab's selection at start does not load it a second time.
+TEST(Launch, SecondLaunchLoadsHomeOnceWithComposedUserAgent) {
     Devsite site;
+    const std::string own = bareWebKitAgent(site);
+    ASSERT_FALSE(own.empty());
     Client client(options(site.configPath(), e2e::launchedBeforeDataDir()));
     auto home = site.waitForRequest("/", "from=1", 60);
     ASSERT_TRUE(home) << client.errorOutput();
+    // The identifier itself comes from the keyring, which other tests share.
     std::string agent = Devsite::header(*home, "User-Agent");
-    auto tail = agent.find(";client-kelva;{mac:");
-    ASSERT_NE(tail, std::string::npos) << agent;
-    EXPECT_GT(tail, 0u) << "the engine's own agent comes first";
-    EXPECT_EQ(agent.back(), '}');
-    EXPECT_GT(agent.size(), tail + std::string(";client-kelva;{mac:}").size()) << "device identifier present";
+    const std::string tail = ";client-kelva;{mac:";
+    ASSERT_EQ(agent.substr(0, own.size() + tail.size()), own + tail) << agent;
+    std::string device = agent.substr(own.size() + tail.size());
+    ASSERT_FALSE(device.empty());
+    EXPECT_EQ(device.back(), '}') << agent;
+    device.pop_back();
+    EXPECT_EQ(device.size(), 36u) << agent;
+    EXPECT_EQ(device.find_first_not_of("0123456789ABCDEF-"), std::string::npos) << agent;
     // Connected at start: the site page shows, not the local "wifi" page.
     EXPECT_TRUE(client.waitForState([&](const json& s) {
         return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1") &&
                s["titles"][0] != "" && s["titles"][0] != "网络不给力";
     }, 30)) << client.state().dump() << client.errorOutput();
     EXPECT_TRUE(site.requests("/wifi.html").empty());
+    ASSERT_TRUE(client.waitForLoaded(site.url("/?from=1"), 30)) << client.errorOutput();
+    auto homeRequests = [&] {
+        size_t n = 0;
+        for (const auto& request : site.requests("/")) n += request.value("query", "") == "from=1";
+        return n;
+    };
+    EXPECT_EQ(homeRequests(), 1u);
+
+    // Selecting the home tab again still loads it anew.
+    EXPECT_EQ(client.command("select-tab 0"), "ok");
+    EXPECT_TRUE(e2e::waitUntil([&] { return homeRequests() == 2; }, 30)) << homeRequests();
 }
 
 TEST(Launch, FirstLaunchShowsTutorialAndEntersOnThirdPicture) {

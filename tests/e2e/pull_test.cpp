@@ -161,6 +161,12 @@ TEST(Pull, HeaderRefreshesTheHomePageAndShowsLoadingUntilTheLoadEnds) {
         shot = screenshot("pull_header_done.png", site.scratch());
         return shot.valid() && !near(shot, 300, kContentTop + 55, 226, 231, 237);
     }, 30)) << "the header band is gone once loaded";
+
+    // The stage's watch over pulls leaves the model's own views their clicks: the
+    // second tab of the strip along the bottom.
+    ASSERT_TRUE(run("xdotool mousemove 96 " + std::to_string(client.state()["screen"]["height"].get<int>() - 25) +
+                    " click 1"));
+    EXPECT_TRUE(client.waitForState([](const json& s) { return s["selectedTab"] == 1; }, 10));
 }
 
 TEST(Pull, SystemControlRefreshesOnTheSameDragAndOnTheWheel) {
@@ -195,4 +201,13 @@ TEST(Pull, SystemControlRefreshesOnTheSameDragAndOnTheWheel) {
             return s["control"]["refreshing"] == false && s["control"]["title"] == "下拉开始刷新" && s["offset"] == 0;
         }, 30)) << refresh(client).dump();
     }
+
+    // A click on a link is still the page's: it loads in place.
+    json link = json::parse(eval(client, "var r = document.getElementById('nav-libao').getBoundingClientRect(); "
+                                         "JSON.stringify([r.left + r.width / 2, r.top + r.height / 2])"),
+                            nullptr, false);
+    ASSERT_TRUE(link.is_array()) << link.dump();
+    ASSERT_TRUE(run("xdotool mousemove " + std::to_string(int(link[0].get<double>())) + " " +
+                    std::to_string(kContentTop + int(link[1].get<double>())) + " click 1"));
+    EXPECT_TRUE(e2e::waitUntil([&] { return eval(client, "location.pathname") == "/libao/"; }, 30));
 }
