@@ -423,11 +423,11 @@ namespace {
 
 void websiteDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-    GError* error = nullptr;
-    if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
+    GError* raw = nullptr;
+    bool cleared = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &raw);
+    GErrorOwner error(raw);
+    if (!cleared)
         log("kelva: website data not cleared: %@", std::string(error ? error->message : "unknown error"));
-        g_clear_error(&error);
-    }
     (*done)();
 }
 
