@@ -142,12 +142,13 @@ TEST_F(MemberScreens, AccountLoginSettingsClearCheckAboutAndBack) {
     ASSERT_TRUE(waitForKind("settings"));
     EXPECT_EQ(screen()["title"], "设置");
     EXPECT_EQ(screen()["tipHidden"], true);
-    photograph("member_settings.png");
     ASSERT_EQ(client->command("tap-text 清除缓存"), "ok");
     ASSERT_TRUE(waitForAlert("message", "成功清理缓存！")) << client->errorOutput();
     EXPECT_EQ(client->state()["alert"]["buttons"], json::array({"OK"}));
+    photograph("member_settings_cleared.png");
     ASSERT_EQ(client->command("alert-tap 0"), "ok");
     ASSERT_TRUE(waitForNoAlert());
+    photograph("member_settings.png");
 
     // The update check against the site's description: a newer version brings the
     // prompt and no up-to-date alert; the tip shows from the next tap on.
