@@ -11,6 +11,7 @@
 #include "member/RVQUser.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
+#include "kit/net/url_loader.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/gtk/desktop_services.h"
 #include "kit/gtk/run_application.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     auto& defaults = kit::UserDefaults::standard();
     defaults.setSecretKeys({"QQToken"});   // the access token lives in the keyring
     defaults.loadFrom(kit::Paths::dataDir() + "/defaults.json");
+    // One cookie store for the client's requests and its pages, kept across launches.
+    kit::CookieStore::shared().persistIn(kit::Paths::dataDir() + "/Cookies/cookies.txt");
     // The device identifier goes into the user agent of the first page load; its
     // keyring read runs while the display opens instead of before that load.
     RVQUser::readUUIDAhead();

@@ -166,7 +166,10 @@ nlohmann::json labelState(const std::shared_ptr<kit::Label>& label) {
 nlohmann::json topScreen() {
     auto nav = selectedNav();
     auto top = nav ? nav->topViewController() : nullptr;
-    nlohmann::json s = {{"kind", "none"}, {"title", nullptr}, {"presented", nav && nav->presentedViewController()}};
+    auto delegate = BNAppDelegate::shared();
+    auto window = delegate ? delegate->window() : nullptr;
+    bool presented = window && !window->presentedControllers().empty();
+    nlohmann::json s = {{"kind", "none"}, {"title", nullptr}, {"presented", presented}};
     if (!top) return s;
     if (auto label = std::dynamic_pointer_cast<kit::Label>(top->navigationItem()->titleView()); label && label->text())
         s["title"] = *label->text();

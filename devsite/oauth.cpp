@@ -29,7 +29,12 @@ void authorize(Exchange& x) {
     if (mode == "auto" || x.param("auto") == "1") decision = "grant";
     if (mode == "deny") decision = "deny";
   }
-  std::string state = x.req.has_param("state") ? "&state=" + percentEscape(x.param("state")) : "";
+  std::string answerMode = x.state.mode("authorize-answer");
+  // "nostate": the answer names no authorisation, as a forged one would.
+  std::string state =
+      x.req.has_param("state") && answerMode != "nostate" ? "&state=" + percentEscape(x.param("state")) : "";
+  // "cacheable": the answer may be kept by whoever asked (as some servers say).
+  if (answerMode == "cacheable") x.res.set_header("Cache-Control", "max-age=600");
   if (decision == "grant")
     return x.res.set_redirect(redirect + "#access_token=" + x.state.value("token") +
                               "&expires_in=" + x.state.value("expires_in") + state);

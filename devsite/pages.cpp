@@ -19,23 +19,25 @@ namespace {
 struct Page {
   const char* path;
   const char* title;
+  const char* body;     // www/pages/BODY.html
+  const char* channel;  // the channel lit in the page's channel strip, if any
 };
 
 constexpr Page kPages[] = {
-    {"/", "咔咔玩家圈"},
-    {"/libao/", "游戏礼包"},
-    {"/kf/", "开服表"},
-    {"/game/", "游戏分类"},
-    {"/playful.php", "好玩推荐"},
-    {"/search.php", "搜索"},
-    {"/member/messages.php", "我的消息"},
-    {"/member/gold.php", "我的Z币"},
-    {"/member/home.php", "个人主页"},
-    {"/member/faq.php", "常见问题"},
-    {"/member/rank.php", "会员等级说明"},
-    {"/member/feedback.php", "意见反馈"},
-    {"/act/mygifts.html", "我的礼包"},
-    {"/app/", "咔咔玩家圈客户端"},
+    {"/", "咔咔玩家圈", "home", "home"},
+    {"/libao/", "游戏礼包", "libao", "libao"},
+    {"/kf/", "开服表", "kf", "kf"},
+    {"/game/", "游戏分类", "game", "game"},
+    {"/playful.php", "好玩推荐", "playful", "playful"},
+    {"/search.php", "搜索", "search", "search"},
+    {"/member/messages.php", "我的消息", "messages", ""},
+    {"/member/gold.php", "我的Z币", "gold", ""},
+    {"/member/home.php", "个人主页", "member-home", ""},
+    {"/member/faq.php", "常见问题", "faq", ""},
+    {"/member/rank.php", "会员等级说明", "rank", ""},
+    {"/member/feedback.php", "意见反馈", "feedback", ""},
+    {"/act/mygifts.html", "我的礼包", "mygifts", ""},
+    {"/app/", "咔咔玩家圈客户端", "app", ""},
 };
 
 std::string contentType(const std::filesystem::path& file) {
@@ -46,6 +48,14 @@ std::string contentType(const std::filesystem::path& file) {
       {".xml", "text/xml; charset=utf-8"},   {".txt", "text/plain; charset=utf-8"}};
   auto it = types.find(file.extension().string());
   return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+// A site page: the shared head and foot around the content `body`.
+std::string sitePage(const Exchange& x, const std::string& title, const std::string& body, const std::string& channel) {
+  return x.render("page.html", {{"title", title},
+                                {"body", body},
+                                {"channel", "on-" + (channel.empty() ? std::string("none") : channel)},
+                                {"theme", x.files["site.css"]}});
 }
 
 }  // namespace
@@ -68,14 +78,13 @@ bool staticFile(Exchange& x, const std::string& wwwDir) {
 
 void addPageRoutes(Router& router) {
   for (const Page& page : kPages) {
-    std::string title = page.title;
-    router.add("GET", page.path, [title](Exchange& x) {
+    router.add("GET", page.path, [page](Exchange& x) {
       if (x.state.mode("pages") == "noanswer") return x.answerNothing();
       // Held: the answer waits until the mode changes (at most a minute), so a
       // test can look at the client while a page is loading.
       for (int i = 0; i < 1200 && x.state.mode("pages") == "hold"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      x.html(x.render("page.html", {{"title", title}}));
+      x.html(sitePage(x, page.title, x.render(std::string("pages/") + page.body + ".html", {}), page.channel));
     });
   }
   router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
@@ -83,7 +92,7 @@ void addPageRoutes(Router& router) {
   router.add("GET", "/cookie/set", [](Exchange& x) {
     x.res.set_header("Set-Cookie", x.param("name") + "=" + x.param("value") + "; Path=/");
     x.res.set_header("Cache-Control", "max-age=600");
-    x.html(x.render("page.html", {{"title", "设置Cookie"}}));
+    x.html(sitePage(x, "设置Cookie", "<section class=\"card\"><p>Cookie 已设置。</p></section>", ""));
   });
   // Recorded like every request; answered with nothing to show.
   router.add("GET", "/__report", [](Exchange& x) { x.res.status = 204; });

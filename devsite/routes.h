@@ -66,6 +66,7 @@ private:
 
 void addControlRoutes(Router& router);
 void addPageRoutes(Router& router);
+void addPictureRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addPostRoutes(Router& router);
 void addShareRoutes(Router& router);

@@ -1,6 +1,7 @@
 #include "devsite/site.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -60,8 +61,12 @@ std::string readFile(const std::string& path) {
 
 Files::Files(const std::string& dir) {
   for (const char* name : {"page.html", "bridge.html", "foreign.html", "consent.html", "site.js", "style.css",
-                           "versioninfo.xml", "avatar.png", "huge.png", "large.png"})
+                           "versioninfo.xml", "avatar.png", "huge.png", "large.png", "site.css"})
     byName[name] = readFile(dir + "/" + name);
+  // The bodies of the site's pages, by the name "pages/NAME.html".
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/pages"))
+    if (entry.path().extension() == ".html")
+      byName["pages/" + entry.path().filename().string()] = readFile(entry.path().string());
 }
 
 struct Site::Impl {
@@ -80,6 +85,7 @@ struct Site::Impl {
         recorder(options.recordFile) {
     addControlRoutes(router);
     addPageRoutes(router);
+    addPictureRoutes(router);
     addOAuthRoutes(router);
     addShareRoutes(router);   // before the catch-all sinks of the posts
     addPostRoutes(router);

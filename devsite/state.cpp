@@ -8,6 +8,7 @@ const std::map<std::string, std::vector<std::string>>& State::modeTable() {
   static const std::map<std::string, std::vector<std::string>> table = {
       {"pages", {"ok", "noanswer", "hold"}},
       {"authorize", {"consent", "auto", "deny"}},
+      {"authorize-answer", {"plain", "cacheable", "nostate"}},
       {"me", {"ok", "error", "noanswer"}},
       {"userinfo", {"ok", "nonickname", "error", "noanswer"}},
       {"avatar", {"ok", "notimage", "noanswer", "stall", "huge", "large"}},

@@ -105,9 +105,15 @@ std::shared_ptr<kit::QQLoginSession> RVQUser::qqLoginSession() {
     return qqLoginSession_;
 }
 
+void RVQUser::setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session) {
+    qqLoginSession_ = std::move(session);
+}
+
 void RVQUser::loginQQWithCompletionHandler(LoginCompletion completion) {
     completionHandler_ = std::move(completion);
     auto session = qqLoginSession();
+    // A session set through setQqLoginSession came without the list.
+    if (!permissions_) permissions_ = std::vector<std::string>{"get_user_info", "get_simple_userinfo", "add_share"};
     session->authorize(*permissions_, false);
 }
 
@@ -210,7 +216,9 @@ void RVQUser::internalAddShareToQQZone(const std::string& url, const std::string
 }
 
 std::string RVQUser::composeLoginUrl(const std::string& returnUrl) {
-    auto escaped = [](const std::optional<std::string>& value) { return kit::percentEscape(kit::format("%@", value)); };
+    // Only what may not stand in an address is escaped: "=", ":", "," and "/" stay,
+    // so the site reads a "qqlogin" parameter.
+    auto escaped = [](const std::optional<std::string>& value) { return kit::addressEscape(kit::format("%@", value)); };
     auto session = qqLoginSession();
     std::string pairs = "\"token\":\"" + escaped(session->accessToken()) + "\",\"openid\":\"" +
                         escaped(session->openId()) + "\"";

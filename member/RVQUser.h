@@ -61,7 +61,7 @@ public:
     const QQUserInfo& userInfo() const { return userInfo_; }
     void setUserInfo(QQUserInfo info) { userInfo_ = std::move(info); }
     std::shared_ptr<kit::QQLoginSession> qqLoginSession();
-    void setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session) { qqLoginSession_ = std::move(session); }
+    void setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session);
 
     // kit::QQLoginDelegate
     void qqDidLogin() override;

@@ -59,6 +59,12 @@ void RVQWebViewController::openCamera() {
 }
 
 void RVQWebViewController::openPicker(kit::ImagePickerSourceType sourceType) {
+    // A page's script can ask again while the picker is up: the one shown stays
+    // the one kept, so its camera button and its end act on itself.
+    if (presentedViewController()) {
+        kit::log("picker not opened: the page already shows a screen over it");
+        return;
+    }
     setTabBarHidden(true);
     picker_library_ = std::make_shared<kit::ImagePickerController>();
     picker_library_->setSourceType(sourceType);

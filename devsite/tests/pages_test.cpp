@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 #include "site_fixture.h"
 
@@ -26,6 +28,7 @@ TEST_F(PagesTest, EachSitePageShowsItsAddressAndDefinesThePageFunctions) {
       {"/member/feedback.php?from=1", "意见反馈"},
       {"/act/mygifts.html", "我的礼包"},
       {"/app/", "咔咔玩家圈客户端"},
+      {"/cookie/set?name=visit&value=1", "设置Cookie"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
@@ -39,6 +42,45 @@ TEST_F(PagesTest, EachSitePageShowsItsAddressAndDefinesThePageFunctions) {
                            "Uploading: function", "appbackimg: function (path)"})
       EXPECT_NE(r->body.find(fn), std::string::npos) << fn;
     EXPECT_EQ(r->body.find("{{"), std::string::npos) << "a template field was left unfilled";
+  }
+}
+
+// Every picture and every address on the site's own pages answers: a dead link
+// or a missing picture shows in the demo as a broken page.
+TEST_F(PagesTest, EveryPictureAndLinkOfTheSitePagesAnswers) {
+  const std::regex reference(R"re((src|href)="(/[^"]*)")re");
+  std::set<std::string> seen;
+  int pictures = 0;
+  for (const char* page : {"/?from=1", "/libao/?from=1", "/kf/?from=1", "/game/?from=1", "/playful.php?from=1",
+                           "/search.php?from=1", "/member/messages.php?from=1", "/member/gold.php?from=1",
+                           "/member/home.php?from=1", "/member/faq.php?from=1", "/member/rank.php?from=1",
+                           "/member/feedback.php?from=1", "/act/mygifts.html", "/app/"}) {
+    auto r = client->Get(page);
+    ASSERT_TRUE(r) << page;
+    for (std::sregex_iterator it(r->body.begin(), r->body.end(), reference), end; it != end; ++it) {
+      std::string target = replaceAll((*it)[2], "&amp;", "&");
+      if (!seen.insert(target).second) continue;
+      SCOPED_TRACE(std::string(page) + " -> " + target);
+      auto answer = client->Get(target.c_str());
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->status, 200);
+      if ((*it)[1] == "src") {
+        ++pictures;
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "image/svg+xml");
+        EXPECT_EQ(answer->body.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+      }
+    }
+  }
+  EXPECT_GT(pictures, 0) << "the pages show pictures";
+}
+
+TEST_F(PagesTest, PictureAddressesOutsideTheTablesAreNotFound) {
+  for (const char* target : {"/img/game/12.svg", "/img/game/-1.svg", "/img/game/1.png", "/img/game/.svg",
+                             "/img/game/99999.svg", "/img/game/%2E%2E.svg", "/img/game/1.svg/x", "/img/game/",
+                             "/img/nothing.svg", "/img/banner/0x1.svg"}) {
+    auto r = client->Get(target);
+    ASSERT_TRUE(r) << target;
+    EXPECT_EQ(r->status, 404) << target;
   }
 }
 

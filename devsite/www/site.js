@@ -16,11 +16,23 @@
     var el = document.getElementById(id);
     if (el) el.textContent = text;
   }
+  // Pictures handed in by the client are shown only when they are web addresses.
+  function picture(id, address) {
+    var el = document.getElementById(id);
+    if (el && /^(https?:\/\/|\/)/.test(String(address))) el.src = address;
+  }
+  function memberIn(nick, figure) {
+    document.body.classList.add("member-in");
+    picture("member-avatar", figure);
+    picture("profile-avatar", figure);
+    show("profile-name", nick);
+  }
 
   window.App = {
     loginWithApp: function (openid, token, nick, figure, device) {
       report("loginWithApp", arguments);
       show("member", "已登录：" + nick);
+      memberIn(nick, figure);
       return "loginWithApp";
     },
     Uploading: function () {
@@ -33,6 +45,7 @@
     Logout: function () {
       report("Logout", arguments);
       show("member", "未登录");
+      document.body.classList.remove("member-in");
       return "Logout";
     }
   };
@@ -40,6 +53,7 @@
     appbackimg: function (path) {
       report("appbackimg", arguments);
       show("upload", "已上传：" + path);
+      picture("profile-cover", path);
       return "appbackimg";
     }
   };
@@ -61,6 +75,15 @@
       links[i].parentNode.appendChild(b);
     }
     var params = new URLSearchParams(location.search);
+    // The search page says what was asked for (as text, never as markup).
+    var kw = params.get("kw");
+    if (kw && document.getElementById("kw")) {
+      document.getElementById("kw").value = kw;
+      show("results", "“" + kw + "”的相关游戏");
+      document.getElementById("results-card").hidden = false;
+    }
+    var sent = document.getElementById("sent");
+    if (sent && params.get("sent")) sent.hidden = false;
     if (params.get("fire")) fire(params.get("fire"));
     if (params.get("tap")) {
       var t = document.getElementById(params.get("tap"));

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
+#include "kit/foundation/paths.h"
 
 #include <glib.h>
 #include <libsecret/secret.h>
@@ -21,6 +22,8 @@ constexpr gint64 kCancelGraceUs = G_USEC_PER_SEC / 2;
 
 std::mutex keychainMutex;
 
+std::string dataDirectory() { return Paths::dataDir(); }
+
 const SecretSchema* schema() {
     static const SecretSchema s = [] {
         SecretSchema schema{};
@@ -28,6 +31,8 @@ const SecretSchema* schema() {
         schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
         schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
         schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        // Each data directory is a client of its own: its items are its own.
+        schema.attributes[2] = {"data-dir", SECRET_SCHEMA_ATTRIBUTE_STRING};
         return schema;
     }();
     return &s;
@@ -107,7 +112,8 @@ std::optional<std::string> read(const std::string& service, const std::string& a
     auto pending = runBounded(
         [](const std::string& s, const std::string& a, const std::string*, GCancellable* c,
            GAsyncReadyCallback cb, gpointer data) {
-            secret_password_lookup(schema(), c, cb, data, "service", s.c_str(), "account", a.c_str(), nullptr);
+            secret_password_lookup(schema(), c, cb, data, "service", s.c_str(), "account", a.c_str(), "data-dir",
+                                   dataDirectory().c_str(), nullptr);
         },
         service, account, nullptr);
     if (!pending) return std::nullopt;
@@ -124,9 +130,10 @@ bool write(const std::string& service, const std::string& account, const std::st
     auto pending = runBounded(
         [](const std::string& s, const std::string& a, const std::string* v, GCancellable* c,
            GAsyncReadyCallback cb, gpointer data) {
-            std::string label = s + " (" + a + ")";
+            std::string label = s + " (" + a + ", " + dataDirectory() + ")";
             secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v->c_str(), c, cb, data,
-                                  "service", s.c_str(), "account", a.c_str(), nullptr);
+                                  "service", s.c_str(), "account", a.c_str(), "data-dir", dataDirectory().c_str(),
+                                  nullptr);
         },
         service, account, &value);
     if (!pending) return false;
@@ -142,7 +149,8 @@ bool remove(const std::string& service, const std::string& account) {
     auto pending = runBounded(
         [](const std::string& s, const std::string& a, const std::string*, GCancellable* c,
            GAsyncReadyCallback cb, gpointer data) {
-            secret_password_clear(schema(), c, cb, data, "service", s.c_str(), "account", a.c_str(), nullptr);
+            secret_password_clear(schema(), c, cb, data, "service", s.c_str(), "account", a.c_str(), "data-dir",
+                                  dataDirectory().c_str(), nullptr);
         },
         service, account, nullptr);
     if (!pending) return false;

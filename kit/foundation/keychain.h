@@ -2,7 +2,8 @@
 // Generic password items through the Secret Service. Every call is bounded in
 // time (about two seconds at most): no service, a locked collection or a
 // refused prompt answers absent/false. A session bus is never started.
-// Any thread may call.
+// Any thread may call. Items belong to the data directory (kit::Paths::dataDir())
+// of the moment: each data directory has its own.
 #include <optional>
 #include <string>
 

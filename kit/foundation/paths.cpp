@@ -33,13 +33,24 @@ std::optional<std::string> installedResourcesDir() {
 
 void setDataDir(const std::string& dir) {
     std::lock_guard lock(pathsMutex);
-    dataDirOverride = dir;
+    // Absolute, so that what names the directory (keyring items) names it the same from anywhere.
+    std::error_code ec;
+    auto absolute = fs::absolute(dir, ec);
+    dataDirOverride = ec ? dir : absolute.lexically_normal().string();
 }
 
 std::string dataDir() {
     std::lock_guard lock(pathsMutex);
     if (dataDirOverride) return *dataDirOverride;
     return (fs::path(g_get_user_data_dir()) / "kelva").string();
+}
+
+std::string cachesDir() {
+    {
+        std::lock_guard lock(pathsMutex);
+        if (dataDirOverride) return (fs::path(*dataDirOverride) / "Caches").string();
+    }
+    return (fs::path(g_get_user_cache_dir()) / "kelva").string();
 }
 
 std::string documentsDir() { return madeOnDemand((fs::path(dataDir()) / "Documents").string()); }

@@ -5,6 +5,8 @@
 namespace kit::Paths {
 void setDataDir(const std::string& dir);        // from --data-dir; else XDG data dir /kelva
 std::string dataDir();
+// What may be thrown away: XDG cache dir /kelva, or <data>/Caches with a --data-dir.
+std::string cachesDir();
 std::string documentsDir();                      // <data>/Documents, made on demand
 std::string temporaryDir();                      // <data>/tmp, made on demand
 void setResourcesDir(const std::string& dir);

@@ -118,6 +118,23 @@ std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
     return out;
 }
 
+std::string addressEscape(std::string_view text) {
+    static const char digits[] = "0123456789ABCDEF";
+    static const std::string_view kept = "-_.!~*'();/?:@&=+$,";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if ((c < 0x80 && std::isalnum(c)) || kept.find(static_cast<char>(c)) != std::string_view::npos) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string percentEscape(std::string_view text) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

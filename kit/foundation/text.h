@@ -35,6 +35,9 @@ std::string format(std::string_view fmt, const A&... a) { return formatArgs(fmt,
 // Percent escaping of UTF-8 bytes: unreserved characters (A-Z a-z 0-9 - . _ ~) stay,
 // every other byte becomes %XX (upper-case hex).
 std::string percentEscape(std::string_view text);
+// Percent escaping of what may not stand in an address (RFC 2396): letters,
+// digits, "-_.!~*'()" and ";/?:@&=+$," stay, every other byte becomes %XX.
+std::string addressEscape(std::string_view text);
 // Every %XX replaced ("+" kept); absent on a malformed escape or invalid UTF-8.
 std::optional<std::string> percentUnescape(std::string_view text);
 

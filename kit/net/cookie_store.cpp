@@ -1,7 +1,18 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <tuple>
 
+#include "kit/foundation/log.h"
+#include "kit/net/cookie_changes.h"
 #include "kit/net/curl_share.h"
 #include "kit/net/url_loader.h"
 
@@ -24,13 +35,35 @@ std::optional<Cookie> parseCookie(const std::vector<std::string>& fields) {
     if (fields.size() != 7) return std::nullopt;
     Cookie c;
     c.domain = fields[0];
-    if (c.domain.starts_with(kHttpOnlyPrefix)) c.domain.erase(0, kHttpOnlyPrefix.size());
+    if (c.domain.starts_with(kHttpOnlyPrefix)) {
+        c.domain.erase(0, kHttpOnlyPrefix.size());
+        c.httpOnly = true;
+    }
     c.path = fields[2];
     c.secure = fields[3] == "TRUE";
     c.expires = std::strtod(fields[4].c_str(), nullptr);
     c.name = fields[5];
     c.value = fields[6];
     return c;
+}
+
+bool hasControlCharacters(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+// The line curl takes back, or absent for a cookie that would break the format.
+std::optional<std::string> cookieLine(const Cookie& c) {
+    if (c.name.empty() || c.domain.empty() || c.domain == ".") return std::nullopt;
+    for (const auto* field : {&c.domain, &c.path, &c.name, &c.value})
+        if (hasControlCharacters(*field)) return std::nullopt;
+    if (c.domain.starts_with('#')) return std::nullopt;
+    char expires[32];
+    std::snprintf(expires, sizeof expires, "%.0f", c.expires > 0 ? c.expires : 0.0);
+    return std::string(c.httpOnly ? kHttpOnlyPrefix : "") + c.domain + "\t" +
+           (c.domain.starts_with('.') ? "TRUE" : "FALSE") + "\t" + (c.path.empty() ? "/" : c.path) + "\t" +
+           (c.secure ? "TRUE" : "FALSE") + "\t" + expires + "\t" + c.name + "\t" + c.value;
 }
 
 std::vector<std::string> cookieLines() {
@@ -44,14 +77,7 @@ std::vector<std::string> cookieLines() {
     return lines;
 }
 
-}  // namespace
-
-CookieStore& CookieStore::shared() {
-    static CookieStore store;
-    return store;
-}
-
-std::vector<Cookie> CookieStore::cookies() const {
+std::vector<Cookie> jarCookies() {
     std::vector<Cookie> all;
     for (const auto& line : cookieLines()) {
         if (auto c = parseCookie(splitFields(line))) all.push_back(*c);
@@ -59,24 +85,166 @@ std::vector<Cookie> CookieStore::cookies() const {
     return all;
 }
 
-void CookieStore::deleteCookie(const Cookie& cookie) {
-    // curl cannot drop a single cookie: empty the jar and put the others back.
-    // The lock keeps two deletions from undoing each other.
-    static std::mutex deleting;
-    std::lock_guard lock(deleting);
-    auto easy = net::makeSharedEasyHandle();
-    auto lines = cookieLines();
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
-    for (const auto& line : lines) {
-        auto c = parseCookie(splitFields(line));
-        if (c && c->domain == cookie.domain && c->path == cookie.path && c->name == cookie.name) continue;
-        curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
+using Key = std::tuple<std::string, std::string, std::string>;
+Key keyOf(const Cookie& c) { return {c.domain, c.path, c.name}; }
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// What the store last told its observers and wrote to its file.
+struct State {
+    std::mutex mutex;
+    std::map<Key, Cookie> known;
+    std::optional<std::string> file;
+    std::mutex observersMutex;
+    std::vector<CookieStore::Observer> observers;
+    std::mutex editing;  // one rebuild of the jar at a time
+};
+
+State& state() {
+    static auto* s = new State;  // never freed: detached transfers may report late
+    return *s;
+}
+
+// Writes the cookies that outlast the run, whole, into a new file that then
+// takes the old one's place: a kill in between leaves the old file.
+void save(const std::string& file, const std::map<Key, Cookie>& cookies) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    std::string text = "# Netscape HTTP Cookie File\n";
+    double t = now();
+    for (const auto& [key, c] : cookies) {
+        if (c.expires <= 0 || c.expires < t) continue;
+        if (auto line = cookieLine(c)) text += *line + "\n";
+    }
+    std::string temporary = file + ".new";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        log("kelva: cookies: cannot write %@", temporary);
+        return;
+    }
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ::close(fd);
+    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
+        log("kelva: cookies: cannot write %@", file);
+        std::remove(temporary.c_str());
     }
 }
 
+void notify(const CookieChanges& changes) {
+    auto& s = state();
+    std::vector<CookieStore::Observer> observers;
+    {
+        std::lock_guard lock(s.observersMutex);
+        observers = s.observers;
+    }
+    for (const auto& observer : observers) observer(changes);
+}
+
+}  // namespace
+
+namespace net {
+
+void noteCookieChanges() {
+    auto& s = state();
+    CookieChanges changes;
+    {
+        std::lock_guard lock(s.mutex);
+        std::map<Key, Cookie> current;
+        for (auto& c : jarCookies()) current[keyOf(c)] = std::move(c);
+        for (const auto& [key, c] : current) {
+            auto it = s.known.find(key);
+            if (it == s.known.end() || !(it->second == c)) changes.set.push_back(c);
+        }
+        for (const auto& [key, c] : s.known)
+            if (!current.count(key)) changes.removed.push_back(c);
+        if (changes.empty()) return;
+        s.known = std::move(current);
+        if (s.file) save(*s.file, s.known);
+    }
+    notify(changes);
+}
+
+}  // namespace net
+
+CookieStore& CookieStore::shared() {
+    static CookieStore store;
+    return store;
+}
+
+std::vector<Cookie> CookieStore::cookies() const {
+    return jarCookies();
+}
+
+bool CookieStore::setCookie(const Cookie& cookie) {
+    auto line = cookieLine(cookie);
+    if (!line) return false;
+    {
+        std::lock_guard lock(state().editing);
+        auto easy = net::makeSharedEasyHandle();
+        curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line->c_str());
+    }
+    net::noteCookieChanges();
+    return true;
+}
+
+void CookieStore::deleteCookie(const Cookie& cookie) {
+    // curl cannot drop a single cookie: empty the jar and put the others back.
+    // The lock keeps two rebuilds from undoing each other.
+    {
+        std::lock_guard lock(state().editing);
+        auto easy = net::makeSharedEasyHandle();
+        auto lines = cookieLines();
+        curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
+        for (const auto& line : lines) {
+            auto c = parseCookie(splitFields(line));
+            if (c && c->domain == cookie.domain && c->path == cookie.path && c->name == cookie.name) continue;
+            curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, line.c_str());
+        }
+    }
+    net::noteCookieChanges();
+}
+
 void CookieStore::clear() {
-    auto easy = net::makeSharedEasyHandle();
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
+    {
+        std::lock_guard lock(state().editing);
+        auto easy = net::makeSharedEasyHandle();
+        curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
+    }
+    net::noteCookieChanges();
+}
+
+void CookieStore::persistIn(const std::string& file) {
+    auto& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        s.file = file;
+    }
+    std::ifstream in(file);
+    double t = now();
+    {
+        std::lock_guard lock(s.editing);
+        auto easy = net::makeSharedEasyHandle();
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || (line.starts_with('#') && !line.starts_with(kHttpOnlyPrefix))) continue;
+            auto c = parseCookie(splitFields(line));
+            if (!c || c->expires <= 0 || c->expires < t) continue;
+            if (auto clean = cookieLine(*c)) curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, clean->c_str());
+        }
+    }
+    net::noteCookieChanges();
+    // The file now holds what the store holds, also when nothing was read.
+    std::lock_guard lock(s.mutex);
+    save(file, s.known);
+}
+
+void CookieStore::addObserver(Observer observer) {
+    auto& s = state();
+    std::lock_guard lock(s.observersMutex);
+    s.observers.push_back(std::move(observer));
 }
 
 }  // namespace kit

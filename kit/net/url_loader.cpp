@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "kit/foundation/queue.h"
+#include "kit/net/cookie_changes.h"
 #include "kit/net/curl_share.h"
 #include "kit/net/url.h"
 #include "kit/net/url_cache_rules.h"
@@ -149,6 +150,8 @@ URLResult perform(const URLRequest& request) {
 URLResult URLLoader::sendSynchronous(const URLRequest& request) {
     if (auto cached = net::cachedResult(request)) return *cached;
     auto result = net::perform(request);
+    // The answer may have set cookies, which the web views must see too.
+    net::noteCookieChanges();
     net::storeResult(request, result);
     return result;
 }

@@ -86,6 +86,7 @@ bool QQLoginSession::authorize(const std::vector<std::string>& permissions, bool
     closeScreen(false);
     currentSession() = weak_from_this();
     state_ = makeUUID();
+    ++authorisation_;  // an answer still on its way belongs to the one replaced
     authorising_ = true;
     auto presenter = topController();
     if (!presenter) {
@@ -101,11 +102,13 @@ bool QQLoginSession::authorize(const std::vector<std::string>& permissions, bool
 }
 
 void QQLoginSession::redirectReached(const std::string& url) {
-    if (!authorising_) return;
+    // A screen that shows is closed by its outcome, whatever became of its road.
+    if (!authorising_) return closeScreen();
     auto params = qqAnswerParameters(url);
     auto token = parameter(params, "access_token");
-    // An answer to another authorisation than ours is refused.
-    if (parameter(params, "state").value_or(state_) != state_ || !token || token->empty()) {
+    // An answer to another authorisation than ours is refused, and so is one that
+    // names none: any program may hand the client an address of the QQ scheme.
+    if (parameter(params, "state") != state_ || !token || token->empty()) {
         closeScreen();
         finishNotDone(false);
         return;
@@ -118,9 +121,11 @@ void QQLoginSession::redirectReached(const std::string& url) {
 
 void QQLoginSession::fetchOpenId() {
     auto self = weak_from_this();
-    get(apiBase() + "/oauth2.0/me?access_token=" + percentEscape(pendingToken_), [self](const URLResult& result) {
+    unsigned authorisation = authorisation_;
+    get(apiBase() + "/oauth2.0/me?access_token=" + percentEscape(pendingToken_),
+        [self, authorisation, token = pendingToken_, expiry = pendingExpiry_](const URLResult& result) {
         auto s = self.lock();
-        if (!s || !s->authorising_) return;
+        if (!s || !s->authorising_ || s->authorisation_ != authorisation) return;
         s->authorising_ = false;
         auto delegate = s->delegate();
         if (!result.response) {
@@ -133,21 +138,21 @@ void QQLoginSession::fetchOpenId() {
             if (delegate) delegate->qqDidNotLogin(false);
             return;
         }
-        s->accessToken_ = s->pendingToken_;
-        s->expirationDate_ = s->pendingExpiry_;
+        s->accessToken_ = token;
+        s->expirationDate_ = expiry;
         s->openId_ = *openId;
         if (delegate) delegate->qqDidLogin();
     });
 }
 
 void QQLoginSession::screenClosed() {
-    if (!authorising_) return;
+    if (!authorising_) return closeScreen();
     closeScreen();
     finishNotDone(true);
 }
 
 void QQLoginSession::connectionFailed() {
-    if (!authorising_) return;
+    if (!authorising_) return closeScreen();
     authorising_ = false;
     closeScreen();
     if (auto d = delegate()) d->qqDidNotNetWork();

@@ -81,6 +81,8 @@ private:
     std::shared_ptr<QQLoginScreen> screen_;
     bool authorising_ = false;
     std::string state_;               // ties the redirect to our authorisation
+    unsigned authorisation_ = 0;      // counts authorisations: a fetch belongs to one
+
     std::string pendingToken_;        // until the open id has come
     Date pendingExpiry_;
 };

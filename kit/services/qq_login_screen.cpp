@@ -26,7 +26,8 @@ void QQLoginScreen::loadView() {
     });
     root->addSubview(closeButton_);
 
-    webView_ = WebView::make(Rect(0, kBarHeight, frame.size.width, frame.size.height - kBarHeight));
+    // The answer carries the access token: nothing of this view may stay on disk.
+    webView_ = WebView::makeEphemeral(Rect(0, kBarHeight, frame.size.width, frame.size.height - kBarHeight));
     webView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     root->addSubview(webView_);
     setView(root);

@@ -78,6 +78,12 @@ private:
     WebEngineClient* client_ = nullptr;
 };
 
+// Where an engine keeps what sites leave behind (cookies, cache, storage).
+enum class WebEngineStorage {
+    Shared,     // the client's one cookie store and its data and cache folders
+    Ephemeral,  // nothing on disk and nothing shared: all of it goes with the engine
+};
+
 // Makes the engine of every new web view. The application installs WebKit,
 // tests the scripted engine (kit/web); without a factory a view gets an engine
 // that shows nothing.
@@ -87,7 +93,10 @@ using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
 // fresh engine is asked.
 using WebEngineAgentSource = std::function<std::string()>;
 void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultAgent = {});
-std::unique_ptr<WebEngine> makeWebEngine();
+// The engines of ephemeral views, when they need a kind of their own; without
+// one the factory above makes them. setWebEngineFactory forgets it.
+void setEphemeralWebEngineFactory(WebEngineFactory factory);
+std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage = WebEngineStorage::Shared);
 std::string webEngineDefaultAgent();
 
 }  // namespace kit

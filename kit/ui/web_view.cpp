@@ -44,9 +44,15 @@ private:
 
 }  // namespace
 
+WebEngineFactory& installedEphemeralFactory() {
+    static WebEngineFactory factory;
+    return factory;
+}
+
 void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultAgent) {
     installedFactory() = std::move(factory);
     installedAgentSource() = std::move(defaultAgent);
+    installedEphemeralFactory() = {};
 }
 
 std::string webEngineDefaultAgent() {
@@ -55,7 +61,13 @@ std::string webEngineDefaultAgent() {
     return makeWebEngine()->userAgent();
 }
 
-std::unique_ptr<WebEngine> makeWebEngine() {
+void setEphemeralWebEngineFactory(WebEngineFactory factory) {
+    installedEphemeralFactory() = std::move(factory);
+}
+
+std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage) {
+    if (storage == WebEngineStorage::Ephemeral && installedEphemeralFactory())
+        return installedEphemeralFactory()();
     if (installedFactory())
         return installedFactory()();
     return std::make_unique<BlankWebEngine>();
@@ -69,6 +81,10 @@ std::shared_ptr<WebView> WebView::make(const Rect& frame, std::unique_ptr<WebEng
     view->scrollView_->setAlwaysBounceVertical(true);
     view->addSubview(view->scrollView_);
     return view;
+}
+
+std::shared_ptr<WebView> WebView::makeEphemeral(const Rect& frame) {
+    return make(frame, makeWebEngine(WebEngineStorage::Ephemeral));
 }
 
 WebView::WebView(Key, const Rect& frame, std::unique_ptr<WebEngine> engine)

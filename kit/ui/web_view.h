@@ -33,6 +33,9 @@ public:
     // "UserAgent" default, when there is one, becomes the engine's agent.
     // (Made only here: the scroll view needs the finished shared view.)
     static std::shared_ptr<WebView> make(const Rect& frame = {}, std::unique_ptr<WebEngine> engine = nullptr);
+    // A view whose engine keeps nothing of what it shows once it goes, and
+    // nothing on disk (WebEngineStorage::Ephemeral).
+    static std::shared_ptr<WebView> makeEphemeral(const Rect& frame = {});
     ~WebView() override;
 
     std::weak_ptr<WebViewDelegate> delegate() const { return delegate_; }

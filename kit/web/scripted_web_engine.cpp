@@ -112,6 +112,11 @@ void ScriptedWebEngine::stopLoading() {
 
 void ScriptedWebEngine::install() {
     setWebEngineFactory([] { return std::make_unique<ScriptedWebEngine>(); }, [] { return std::string(defaultAgent); });
+    setEphemeralWebEngineFactory([] {
+        auto engine = std::make_unique<ScriptedWebEngine>();
+        engine->setStorage(WebEngineStorage::Ephemeral);
+        return engine;
+    });
 }
 
 void ScriptedWebEngine::evaluateJavaScript(const std::string& script, ScriptCompletion done) {

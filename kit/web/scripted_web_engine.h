@@ -41,6 +41,10 @@ public:
 
     static ScriptedWebEngine* from(WebEngine& engine) { return dynamic_cast<ScriptedWebEngine*>(&engine); }
 
+    // What the view was made with (WebView::makeEphemeral asks for Ephemeral).
+    WebEngineStorage storage() const { return storage_; }
+    void setStorage(WebEngineStorage storage) { storage_ = storage; }
+
     // How the next loads end, in order; when none is queued a load finishes.
     void queueLoadOutcome(Outcome outcome) { outcomes_.push_back(std::move(outcome)); }
     // What the next scripts answer, in order; then the handler; then
@@ -81,6 +85,7 @@ public:
     static constexpr const char* defaultAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile";
 
 private:
+    WebEngineStorage storage_ = WebEngineStorage::Shared;
     bool decide(const URLRequest& request, NavigationType type);
     void start(Load load, bool addToHistory);
     void cancelHeld();

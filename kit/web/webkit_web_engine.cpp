@@ -11,6 +11,7 @@
 #include "kit/net/url.h"
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
+#include "kit/web/webkit_network_session.h"
 #include "kit/net/website_data.h"
 
 namespace kit {
@@ -211,6 +212,7 @@ struct WebKitWebEngine::State {
     GObjectOwner<WebKitWebView> view;
     // Cancels the scripts still running when the engine goes.
     GObjectOwner<GCancellable> scripts{g_cancellable_new()};
+    GObjectOwner<WebKitNetworkSession> ownSession;  // an ephemeral engine's own
     // Cleared when the engine goes; handlers check it after calling the view,
     // which may release the engine from inside its callback.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -394,9 +396,15 @@ struct WebKitWebEngine::Signals {
     }
 };
 
-WebKitWebEngine::WebKitWebEngine() : state_(std::make_unique<State>()) {
+WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_unique<State>()) {
     useExtensions();
-    state_->view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new())));
+    WebKitNetworkSession* session = webkit::sharedNetworkSession();
+    if (storage == WebEngineStorage::Ephemeral) {
+        state_->ownSession.reset(webkit_network_session_new_ephemeral());
+        session = state_->ownSession.get();
+    }
+    state_->view.reset(WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr))));
     WebKitWebView* view = state_->view.get();
     state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -417,35 +425,14 @@ WebKitWebEngine::~WebKitWebEngine() {
     g_signal_handlers_disconnect_by_data(state_->view.get(), this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view.get()), this);
     webkit_web_view_stop_loading(state_->view.get());
+    state_->view.reset();
+    state_->ownSession.reset();
 }
-
-namespace {
-
-void websiteDataCleared(GObject* manager, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-    GError* error = nullptr;
-    if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error)) {
-        log("kelva: website data not cleared: %@", std::string(error ? error->message : "unknown error"));
-        g_clear_error(&error);
-    }
-    (*done)();
-}
-
-// The cookies and caches of the session every web view loads through.
-void clearWebsiteData(std::function<void()> done) {
-    WebKitWebsiteDataManager* manager =
-        webkit_network_session_get_website_data_manager(webkit_network_session_get_default());
-    auto types = static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_DISK_CACHE |
-                                                     WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
-    webkit_website_data_manager_clear(manager, types, 0, nullptr, websiteDataCleared,
-                                      new std::function<void()>(std::move(done)));
-}
-
-}  // namespace
 
 void WebKitWebEngine::install() {
     setWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(); }, defaultAgent);
-    setWebsiteDataClearer(clearWebsiteData);
+    setEphemeralWebEngineFactory([] { return std::make_unique<WebKitWebEngine>(WebEngineStorage::Ephemeral); });
+    setWebsiteDataClearer(webkit::clearSharedSessionData);
 }
 
 // Settings alone carry WebKit's agent: no view, no widget, no web process.

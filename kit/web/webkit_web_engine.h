@@ -12,7 +12,7 @@ namespace kit {
 
 class WebKitWebEngine : public WebEngine {
 public:
-    WebKitWebEngine();
+    explicit WebKitWebEngine(WebEngineStorage storage = WebEngineStorage::Shared);
     ~WebKitWebEngine() override;
     WebKitWebEngine(const WebKitWebEngine&) = delete;
     WebKitWebEngine& operator=(const WebKitWebEngine&) = delete;

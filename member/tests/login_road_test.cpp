@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <httplib.h>
 #include "kit/services/qq_login_screen.h"
 #include "kit/ui/progress_hud.h"
 #include "kit/ui/view_controller.h"
@@ -238,11 +242,128 @@ TEST_F(LoginRoadTest, LoginAddressCarriesTheEscapedSessionValues) {
     session->setAccessToken(std::string("T K"));
     session->setOpenId(std::nullopt);
     std::string url = user_->composeLoginUrl("http://a/b?c=1");
+    // The site reads a "qqlogin" parameter: only what may not stand in an address is escaped.
     std::string expected = "http://127.0.0.1:" + std::to_string(port_) +
-                           "/app/qq/android/?type=login&ckurl=http%3A%2F%2Fa%2Fb%3Fc%3D1&phoneid=1&did=" +
-                           user_->getUUID() + "&" +
-                           kit::percentEscape("qqlogin={\"token\":\"T%20K\",\"openid\":\"%28null%29\",\"nickname\":\"咔 咔\"}");
+                           "/app/qq/android/?type=login&ckurl=http://a/b?c=1&phoneid=1&did=" + user_->getUUID() +
+                           "&qqlogin=%7B%22token%22:%22T%2520K%22,%22openid%22:%22(null)%22,"
+                           "%22nickname%22:%22%E5%92%94%20%E5%92%94%22%7D";
     EXPECT_EQ(url, expected);
+}
+
+// A login session set from outside comes without the permission list: the
+// login still asks for the client's three permissions.
+TEST_F(LoginRoadTest, SessionSetFromOutsideAuthorisesWithThePermissions) {
+    auto delegate = std::make_shared<RVQUser>();
+    user_->setQqLoginSession(kit::QQLoginSession::make("100371282", user_));
+    EXPECT_FALSE(user_->permissions());
+    Calls calls;
+    user_->loginQQWithCompletionHandler(calls.handler());
+    auto s = screen();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(parameterOf(engineOf(s).loads().at(0).url, "scope"), "get_user_info%2Cget_simple_userinfo%2Cadd_share");
+}
+
+// An answer that names no authorisation is nobody's: neither the login
+// screen's redirect nor an address handed in by another program logs in.
+TEST_F(LoginRoadTest, AnswerWithoutStateIsRefused) {
+    site().setValue("token", "TT");
+    struct Case {
+        const char* name;
+        std::function<void(LoginRoadTest&, const std::shared_ptr<kit::QQLoginScreen>&)> act;
+    };
+    const Case cases[] = {
+        {"redirect", [](LoginRoadTest& t, const auto& s) {
+             t.engineOf(s).simulateNavigation("auth://www.qq.com#access_token=TT&expires_in=60", kit::NavigationType::Other);
+         }},
+        {"incoming address", [](LoginRoadTest&, const auto&) {
+             kit::QQLoginSession::handleOpenURL("tencent100371282://qzapp#access_token=TT&expires_in=60");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Calls calls;
+        user_->loginQQWithCompletionHandler(calls.handler());
+        auto s = screen();
+        ASSERT_TRUE(s);
+        c.act(*this, s);
+        ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !calls.list.empty(); }, 5));
+        kit::RunLoop::runFor(0.3);
+        ASSERT_EQ(calls.list.size(), 1u);
+        EXPECT_FALSE(calls.list[0].status);
+        EXPECT_FALSE(kit::UserDefaults::standard().stringForKey("QQToken"));
+        EXPECT_TRUE(requests("/oauth2.0/me").empty());
+    }
+}
+
+// A second login started while the first one's open id is on its way: the
+// first answer is dropped, each login ends with its own result, and the screen
+// on top closes.
+TEST_F(LoginRoadTest, SecondLoginDuringTheOpenIdRequestGetsItsOwnResult) {
+    // QQ's open id service, holding its answer to the first token until told.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool release = false;
+    httplib::Server qq;
+    qq.Get("/oauth2.0/me", [&](const httplib::Request& req, httplib::Response& res) {
+        std::string token = req.get_param_value("access_token");
+        if (token == "FIRST") {
+            std::unique_lock lock(mutex);
+            cv.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+        }
+        res.set_content("callback( {\"client_id\":\"100371282\",\"openid\":\"OPEN-" + token + "\"} );",
+                        "text/javascript");
+    });
+    qq.Get("/user/get_user_info", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"ret\":0,\"nickname\":\"n\"}", "application/json");
+    });
+    int qqPort = qq.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { qq.listen_after_bind(); });
+    kit::Config::setForTesting("qq.apiBase", "http://127.0.0.1:" + std::to_string(qqPort));
+
+    std::vector<std::pair<std::string, Call>> calls;
+    auto handler = [&](std::string name) {
+        return [&calls, name](bool status, const std::optional<LoginData>& data) {
+            calls.push_back({name, {status, data}});
+        };
+    };
+    user_->loginQQWithCompletionHandler(handler("first"));
+    auto firstScreen = screen();
+    ASSERT_TRUE(firstScreen);
+    redirect(firstScreen, "access_token=FIRST&expires_in=60");
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return !firstScreen->presentingViewController(); }, 5));
+
+    user_->loginQQWithCompletionHandler(handler("second"));
+    auto secondScreen = screen();
+    ASSERT_TRUE(secondScreen);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    kit::RunLoop::runFor(1.0);  // the first answer arrives and must change nothing
+    EXPECT_TRUE(calls.empty());
+    ASSERT_TRUE(secondScreen->presentingViewController()) << "the second screen still shows";
+
+    redirect(secondScreen, "access_token=SECOND&expires_in=60");
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !calls.empty(); }, 10));
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return !secondScreen->presentingViewController(); }, 5));
+    EXPECT_EQ(calls[0].first, "second");
+    EXPECT_TRUE(calls[0].second.status);
+    EXPECT_EQ(loginValue(calls[0].second.data, "QQToken"), "SECOND");
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("QQOpenID"), "OPEN-SECOND");
+
+    // Also a close: the screen on top goes, and its login ends as cancelled.
+    calls.clear();
+    user_->loginQQWithCompletionHandler(handler("third"));
+    auto thirdScreen = screen();
+    ASSERT_TRUE(thirdScreen);
+    thirdScreen->closeButton()->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return !thirdScreen->presentingViewController(); }, 5));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].second.status);
+
+    qq.stop();
+    serving.join();
 }
 
 TEST_F(LoginRoadTest, IncomingCallbackAddressesOfTheQQSchemes) {

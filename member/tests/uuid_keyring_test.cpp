@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include "kit/foundation/keychain.h"
+#include "kit/foundation/paths.h"
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
 #include "member/RVQUser.h"
@@ -65,4 +66,43 @@ TEST(QQTokenDefault, LivesInTheKeyringNotInTheDefaultsFile) {
     defaults.removeObject("QQToken");
     defaults.resetForTesting();
     std::filesystem::remove_all(dir);
+}
+
+// Two data directories are two clients: the device identifier and the QQ token
+// of one are never the other's.
+TEST(KeyringItems, BelongToTheirDataDirectory) {
+    auto& defaults = kit::UserDefaults::standard();
+    struct Profile {
+        std::filesystem::path dir;
+        std::string token;
+        std::string device;
+    };
+    Profile profiles[2] = {
+        {std::filesystem::temp_directory_path() / ("kelva-profile-" + kit::makeUUID()), "TOKEN-OF-A", ""},
+        {std::filesystem::temp_directory_path() / ("kelva-profile-" + kit::makeUUID()), "TOKEN-OF-B", ""},
+    };
+    for (auto& p : profiles) {
+        std::filesystem::create_directories(p.dir);
+        kit::Paths::setDataDir(p.dir.string());
+        defaults.resetForTesting();
+        defaults.loadFrom((p.dir / "defaults.json").string());
+        RVQUser user;
+        p.device = user.getUUID();
+        defaults.setString("QQToken", p.token);
+        defaults.synchronize();
+    }
+    EXPECT_NE(profiles[0].device, profiles[1].device);
+    for (auto& p : profiles) {
+        SCOPED_TRACE(p.dir.string());
+        kit::Paths::setDataDir(p.dir.string());
+        defaults.resetForTesting();
+        defaults.loadFrom((p.dir / "defaults.json").string());
+        RVQUser nextLaunch;
+        EXPECT_EQ(nextLaunch.getUUID(), p.device);
+        EXPECT_EQ(defaults.stringForKey("QQToken"), p.token);
+        defaults.removeObject("QQToken");
+        kit::Keychain::remove("com.kelva.kelva", "user");
+        defaults.resetForTesting();
+        std::filesystem::remove_all(p.dir);
+    }
 }

@@ -30,7 +30,8 @@
 //   picker-cancel         -> ok, or "no picker" (taps 取消 on the picker's source screen)
 //   screen                -> the selected tab's top controller: {kind ("page", "account",
 //                            "settings", "about", "other"), title (of the bar), presented
-//                            (something modal is shown), and for the account screen
+//                            (a screen is presented over the window, also while it still
+//                            slides in or out), and for the account screen
 //                            nickname, level, count, prompt ({text, hidden}) and quitHidden,
 //                            for the settings screen tipHidden}
 //   tap-text TEXT         -> ok, or "not found": a tap on the middle of the control that

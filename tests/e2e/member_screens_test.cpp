@@ -3,6 +3,7 @@
 // page's cookie lived in, the update check with its tip, and the way back to the
 // home tab. Screenshots of the three screens stay in the build tree.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include "tests/e2e/harness.h"
@@ -44,8 +45,12 @@ class MemberScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(site.control("mode?name=authorize&value=auto"), 200);
-        client = std::make_unique<Client>(
-            e2e::ClientOptions{.configPath = site.configPath(), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
+        // The activation's own update check stays out of the way: the checks here are the screen's.
+        client = std::make_unique<Client>(e2e::ClientOptions{
+            .configPath = site.configPath(),
+            .dataDir = e2e::launchedBeforeDataDir(),
+            .env = {},
+            .configChanges = {{"timing", {{"updateCheckDelaySeconds", 3600}}}}});
         ASSERT_TRUE(client->waitForState([&](const json& s) {
             return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
         }, 60)) << client->errorOutput();
@@ -72,11 +77,20 @@ protected:
     bool stripShown(const json& s) {
         return !s["strip"].is_null() && s["strip"]["hidden"] == false && s["strip"]["frame"][0] == 0;
     }
+    // The presenter draws on its own turn after a change: photographs are taken until
+    // two in a row show the same picture.
     void photograph(const std::string& name) {
-        if (!std::getenv("DISPLAY") || !run("command -v import >/dev/null")) return;
-        // The presenter draws on its own turn after the change.
-        e2e::waitUntil([] { return false; }, 1);
-        EXPECT_FALSE(screenshot(name, client->state()["screen"]).empty()) << name;
+        if (!std::getenv("DISPLAY") || !run("command -v import >/dev/null && command -v compare >/dev/null")) return;
+        json size = client->state()["screen"];
+        std::string previous = screenshot("previous-" + name, size), path;
+        bool settled = e2e::waitUntil([&] {
+            path = screenshot(name, size);
+            bool same = !path.empty() && run("compare -metric AE '" + previous + "' '" + path + "' null: 2>/dev/null");
+            if (!same) run("cp '" + path + "' '" + previous + "'");
+            return same;
+        }, 20);
+        std::remove(previous.c_str());
+        EXPECT_TRUE(settled) << name << " never stood still";
     }
 
     Devsite site;
@@ -128,12 +142,13 @@ TEST_F(MemberScreens, AccountLoginSettingsClearCheckAboutAndBack) {
     ASSERT_TRUE(waitForKind("settings"));
     EXPECT_EQ(screen()["title"], "设置");
     EXPECT_EQ(screen()["tipHidden"], true);
-    photograph("member_settings.png");
     ASSERT_EQ(client->command("tap-text 清除缓存"), "ok");
     ASSERT_TRUE(waitForAlert("message", "成功清理缓存！")) << client->errorOutput();
     EXPECT_EQ(client->state()["alert"]["buttons"], json::array({"OK"}));
+    photograph("member_settings_cleared.png");
     ASSERT_EQ(client->command("alert-tap 0"), "ok");
     ASSERT_TRUE(waitForNoAlert());
+    photograph("member_settings.png");
 
     // The update check against the site's description: a newer version brings the
     // prompt and no up-to-date alert; the tip shows from the next tap on.

@@ -134,6 +134,21 @@ TEST_F(PhotoPickTest, CancelShowsTheStripAlsoOnAPushedPage) {
     EXPECT_TRUE(engine(*root).scripts().empty());
 }
 
+TEST_F(PhotoPickTest, AskingAgainWhileThePickerIsUpKeepsTheOneShown) {
+    pictures->path = "/nonexistent/none.jpg";
+    fire(*root, "kelvacallback://uploadImage");
+    auto picker = openedPicker(*root);
+    ASSERT_TRUE(picker);
+    fire(*root, "kelvacallback://uploadImage");
+    fire(*root, "kelvacallback://uploadCamera");
+    EXPECT_EQ(root->picker_library(), picker);
+    EXPECT_EQ(root->presentedViewController(), picker);
+    picker->topViewController()->navigationItem()->rightBarButtonItem()->action()();
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !root->picker_library(); }, 5));
+    EXPECT_FALSE(stripHidden());
+    EXPECT_FALSE(root->presentedViewController());
+}
+
 // No camera here: "uploadCamera" offers the library, and the strip comes back after it.
 TEST_F(PhotoPickTest, WithoutACameraUploadCameraOffersTheLibrary) {
     fire(*root, "kelvacallback://uploadCamera?target=%E5%A4%B4%E5%83%8F");

@@ -46,6 +46,19 @@ TEST(PercentEscape, Table) {
     }
 }
 
+TEST(AddressEscape, Table) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://a/b?c=1&d=2", "http://a/b?c=1&d=2"},
+        {"qqlogin={\"k\":\"v w\"}", "qqlogin=%7B%22k%22:%22v%20w%22%7D"},
+        {"%#<>\\^`|[]", "%25%23%3C%3E%5C%5E%60%7C%5B%5D"},
+        {"咔", "%E5%92%94"},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(addressEscape(in), out) << "input: " << in;
+        EXPECT_EQ(percentUnescape(out), in);
+    }
+}
+
 TEST(LeadingInteger, Table) {
     const std::pair<std::string, std::int32_t> cases[] = {
         {"42", 42},

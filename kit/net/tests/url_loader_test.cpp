@@ -2,6 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 #include <dlfcn.h>
 
@@ -43,6 +47,10 @@ protected:
         s.Get("/set-cookie", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Set-Cookie", "sid=abc123; Path=/");
             res.set_header("Set-Cookie", "theme=dark; Path=/");
+            res.set_content("ok", "text/plain");
+        });
+        s.Get("/set-lasting-cookie", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "lasting=yes; Max-Age=3600; Path=/");
             res.set_content("ok", "text/plain");
         });
         s.Get("/cookie", [](const httplib::Request& req, httplib::Response& res) {
@@ -146,6 +154,70 @@ TEST_F(URLLoaderTest, CookiesAreKeptSentBackListedAndDeleted) {
     CookieStore::shared().clear();
     EXPECT_TRUE(CookieStore::shared().cookies().empty());
     EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/cookie"))).data, "");
+}
+
+// The store is the client's one cookie jar: it keeps what outlasts the run in
+// its file, tells its observers (the web views' engine) of every change, and
+// what is deleted leaves the file too.
+TEST_F(URLLoaderTest, CookieStoreKeepsLastingCookiesInItsFileAndReportsChanges) {
+    char dir[] = "/tmp/kelva-cookies-XXXXXX";
+    std::string file = std::string(mkdtemp(dir)) + "/Cookies/cookies.txt";
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    auto future = std::to_string(std::time(nullptr) + 3600);
+    {
+        std::ofstream out(file);
+        out << "# Netscape HTTP Cookie File\n"
+            << "127.0.0.1\tFALSE\t/\tFALSE\t" << future << "\tkept\t1\n"
+            << "127.0.0.1\tFALSE\t/\tFALSE\t1000\told\t1\n"
+            << "127.0.0.1\tFALSE\t/\tFALSE\t0\trun\t1\n"
+            << "garbage line\n";
+    }
+    auto fileText = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::mutex mutex;
+    std::vector<CookieChanges> reports;
+    CookieStore::shared().addObserver([&](const CookieChanges& c) {
+        std::lock_guard lock(mutex);
+        reports.push_back(c);
+    });
+    auto reported = [&](const std::string& name, bool removed) {
+        std::lock_guard lock(mutex);
+        for (const auto& r : reports)
+            for (const auto& c : removed ? r.removed : r.set)
+                if (c.name == name) return true;
+        return false;
+    };
+
+    CookieStore::shared().persistIn(file);
+    auto cookies = CookieStore::shared().cookies();
+    ASSERT_EQ(cookies.size(), 1u) << "only the lasting cookie of the file is read";
+    EXPECT_EQ(cookies[0].name, "kept");
+    EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/cookie"))).data, "kept=1");
+    EXPECT_TRUE(reported("kept", false));
+
+    URLLoader::sendSynchronous(get(server.url("/set-cookie")));
+    URLLoader::sendSynchronous(get(server.url("/set-lasting-cookie")));
+    EXPECT_TRUE(reported("sid", false));
+    EXPECT_TRUE(reported("lasting", false));
+    std::string text = fileText();
+    EXPECT_NE(text.find("\tlasting\tyes"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tkept\t1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("sid"), std::string::npos) << "cookies of the run stay out of the file";
+
+    Cookie page{"127.0.0.1", "/", "page", "set by a page", false, static_cast<double>(std::time(nullptr) + 60)};
+    EXPECT_TRUE(CookieStore::shared().setCookie(page));
+    std::string sent = URLLoader::sendSynchronous(get(server.url("/cookie"))).data;
+    EXPECT_NE(sent.find("page=set by a page"), std::string::npos) << sent;
+    Cookie broken = page;
+    broken.value = "a\tb\nc";
+    EXPECT_FALSE(CookieStore::shared().setCookie(broken));
+
+    for (const auto& c : CookieStore::shared().cookies()) CookieStore::shared().deleteCookie(c);
+    EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    EXPECT_TRUE(reported("lasting", true));
+    EXPECT_EQ(fileText().find("lasting"), std::string::npos);
 }
 
 TEST_F(URLLoaderTest, FreshAnswersComeFromTheCacheUnlessTheRequestIgnoresIt) {

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include "kit/foundation/paths.h"
+#include "kit/foundation/text.h"
 #include "devsite/site.h"
 #include "devsite/state.h"
 #include "kit/foundation/config.h"
@@ -32,39 +36,81 @@ struct Results : kit::QQLoginDelegate {
 
 }  // namespace
 
-TEST(QQLoginOnWebKit, ConsentEndsInsideTheClientWithTokenOpenIdAndProfile) {
-    char dir[] = "/tmp/kelva-qqlogin-XXXXXX";
-    std::string home = mkdtemp(dir);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CACHE_HOME", home.c_str(), 1);
-    if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    gtk_init();
-    kit::WebKitWebEngine::install();
+class QQLoginOnWebKit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/kelva-qqlogin-XXXXXX";
+        home = mkdtemp(dir);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        setenv("XDG_CACHE_HOME", home.c_str(), 1);
+        kit::Paths::setDataDir(home + "/data");
+        if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+        gtk_init();
+        kit::WebKitWebEngine::install();
+    }
+    static void TearDownTestSuite() { kit::setWebEngineFactory({}); }
 
+    void SetUp() override {
+        port = site.start(0);
+        ASSERT_GT(port, 0);
+        site.state().setMode("authorize", "auto");
+        base = "http://127.0.0.1:" + std::to_string(port);
+        kit::Config::setForTesting("qq.apiBase", base);
+        kit::Config::setForTesting("qq.appId", "100371282");
+        kit::Config::setForTesting("qq.redirectUri", "auth://www.qq.com");
+        window = std::make_shared<kit::Window>();
+        root = std::make_shared<kit::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        if (gtkWindow) gtk_window_destroy(GTK_WINDOW(gtkWindow));
+        session.reset();
+        window.reset();
+        kit::Application::shared().resetForTesting();
+        site.stop();
+    }
+
+    // Starts the authorisation and shows its web view in a window of its own.
+    void authorize() {
+        session = kit::QQLoginSession::make("100371282", results);
+        ASSERT_TRUE(session->authorize({"get_user_info", "get_simple_userinfo", "add_share"}));
+        auto screen = session->screen();
+        ASSERT_TRUE(screen);
+        gtkWindow = gtk_window_new();
+        gtk_window_set_child(GTK_WINDOW(gtkWindow), kit::WebKitWebEngine::from(screen->webView()->engine())->widget());
+        gtk_window_present(GTK_WINDOW(gtkWindow));
+    }
+
+    // Every file under the test's home (WebKit's defaults and the client's
+    // folders alike) that holds `text`.
+    static std::vector<std::string> filesHolding(const std::string& text) {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(home, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::string content((std::istreambuf_iterator<char>(in)), {});
+            if (content.find(text) != std::string::npos) found.push_back(it->path().string());
+        }
+        return found;
+    }
+
+    static inline std::string home;
     devsite::Site site;
-    int port = site.start(0);
-    ASSERT_GT(port, 0);
-    site.state().setMode("authorize", "auto");
-    std::string base = "http://127.0.0.1:" + std::to_string(port);
-    kit::Config::setForTesting("qq.apiBase", base);
-    kit::Config::setForTesting("qq.appId", "100371282");
-    kit::Config::setForTesting("qq.redirectUri", "auth://www.qq.com");
+    int port = 0;
+    std::string base;
+    std::shared_ptr<kit::Window> window;
+    std::shared_ptr<kit::ViewController> root;
+    std::shared_ptr<Results> results = std::make_shared<Results>();
+    std::shared_ptr<kit::QQLoginSession> session;
+    GtkWidget* gtkWindow = nullptr;
+};
 
-    auto window = std::make_shared<kit::Window>();
-    auto root = std::make_shared<kit::ViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-
-    auto results = std::make_shared<Results>();
-    auto session = kit::QQLoginSession::make("100371282", results);
-    ASSERT_TRUE(session->authorize({"get_user_info", "get_simple_userinfo", "add_share"}));
-    auto screen = session->screen();
-    ASSERT_TRUE(screen);
-    GtkWidget* gtkWindow = gtk_window_new();
-    gtk_window_set_child(GTK_WINDOW(gtkWindow), kit::WebKitWebEngine::from(screen->webView()->engine())->widget());
-    gtk_window_present(GTK_WINDOW(gtkWindow));
-
+TEST_F(QQLoginOnWebKit, ConsentEndsInsideTheClientWithTokenOpenIdAndProfile) {
+    authorize();
     ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !results->events.empty(); }, 30));
     EXPECT_EQ(results->events, std::vector<std::string>{"login"});
     EXPECT_EQ(session->accessToken(), site.state().value("token"));
@@ -76,11 +122,31 @@ TEST(QQLoginOnWebKit, ConsentEndsInsideTheClientWithTokenOpenIdAndProfile) {
     EXPECT_EQ(results->events.back(), "profile 0");
     ASSERT_TRUE(results->profile);
     EXPECT_EQ(results->profile->member("nickname")->string(), site.state().value("nickname"));
+}
 
+// The authorisation's answer carries the token in its redirect; a site that
+// lets it be cached must not leave the token in any file.
+TEST_F(QQLoginOnWebKit, CacheableAnswerLeavesNoTokenOnDisk) {
+    const std::string token = "TOKEN-" + kit::makeUUID();
+    site.state().setValue("token", token);
+    site.state().setMode("authorize-answer", "cacheable");
+    authorize();
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !results->events.empty(); }, 30));
+    EXPECT_EQ(results->events, std::vector<std::string>{"login"});
+    // WebKit writes its cache a little later: give it time, then look everywhere.
     gtk_window_destroy(GTK_WINDOW(gtkWindow));
+    gtkWindow = nullptr;
     session.reset();
-    window.reset();
-    kit::Application::shared().resetForTesting();
-    kit::setWebEngineFactory({});
-    site.stop();
+    kit::RunLoop::runFor(3);
+    EXPECT_EQ(filesHolding(token), std::vector<std::string>{});
+}
+
+// A redirect that names no authorisation is refused on the real engine too.
+TEST_F(QQLoginOnWebKit, AnswerWithoutStateIsRefused) {
+    site.state().setMode("authorize-answer", "nostate");
+    authorize();
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !results->events.empty(); }, 30));
+    EXPECT_EQ(results->events, std::vector<std::string>{"not done"});
+    EXPECT_FALSE(session->accessToken());
+    EXPECT_FALSE(session->screen());
 }

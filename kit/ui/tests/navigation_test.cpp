@@ -201,7 +201,7 @@ TEST_F(NavigationTest, DismissedWhilePresentingLeavesTheStackShown) {
 
     nav->pushViewController(page("next"), false);
     ASSERT_TRUE(RunLoop::runUntil([&] { return !log->empty() && log->back() == "next.didAppear"; }, 5))
-        << testing::PrintToString(*log);
+        << ::testing::PrintToString(*log);
     EXPECT_EQ(take(), (Log{"willShow(2, top)", "next.didLoad", "root.willDisappear", "next.willAppear",
                            "root.didDisappear", "next.didAppear"}));
 }

@@ -8,11 +8,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <ostream>
 #include <thread>
 
+#include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
+#include "kit/net/url_loader.h"
+#include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
 #include "kit/web/webkit_web_engine.h"
 
@@ -63,6 +68,7 @@ protected:
         }();
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
+        Paths::setDataDir(home + "/data");
         // WebKit's sandbox cannot start as root (containers, CI).
         if (geteuid() == 0)
             setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
@@ -83,6 +89,21 @@ protected:
         server->Get("/agent.js", [](const httplib::Request& req, httplib::Response& res) {
             recordAgent(req);
             res.set_content("window.agentScript = 'loaded';", "application/javascript");
+        });
+        // Sets a cookie in its answer and one from its script; shows what it was sent.
+        server->Get("/cookies", [](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(agentsMutex);
+                cookiesSent = req.get_header_value("Cookie");
+            }
+            res.set_header("Set-Cookie", "fromAnswer=a1; Max-Age=600; Path=/");
+            res.set_header("Cache-Control", "max-age=600");
+            res.set_content("<script>document.cookie = 'fromScript=s1; max-age=600; path=/';"
+                            "localStorage.setItem('kept', 'yes');</script>",
+                            "text/html");
+        });
+        server->Get("/echo-cookies", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Cookie"), "text/plain");
         });
         server->Get("/other", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<title>Other</title>", "text/html");
@@ -150,6 +171,7 @@ protected:
         }
     };
     static inline std::vector<RequestAgent> requestAgents;
+    static inline std::string cookiesSent;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<WebView> view;
     GtkWidget* window = nullptr;
@@ -346,6 +368,53 @@ TEST_F(WebKitEngineTest, TextWithBaseAddressLoadsRelativeResources) {
     ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
     EXPECT_TRUE(recorder->decisions.empty());
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.relative"), "loaded");
+}
+
+bool hasCookie(const std::string& name, const std::string& value) {
+    for (const auto& c : CookieStore::shared().cookies())
+        if (c.name == name && c.value == value) return true;
+    return false;
+}
+
+bool hasFiles(const std::string& dir) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) return true;
+    return false;
+}
+
+// One cookie store: what the client's own requests got reaches the pages, what
+// a page set (in its answer or by script) goes with the client's requests, and
+// the clearing empties both. Pages keep their data and cache in the client's
+// folders.
+TEST_F(WebKitEngineTest, PagesAndTheClientsRequestsShareOneCookieStore) {
+    auto in = static_cast<double>(std::time(nullptr) + 600);
+    ASSERT_TRUE(CookieStore::shared().setCookie({"127.0.0.1", "/", "fromClient", "c1", false, in}));
+    URLRequest request;
+    request.url = address("/cookies");
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
+    {
+        std::lock_guard lock(agentsMutex);
+        EXPECT_EQ(cookiesSent, "fromClient=c1");
+    }
+    ASSERT_TRUE(RunLoop::runUntil([&] { return hasCookie("fromAnswer", "a1") && hasCookie("fromScript", "s1"); },
+                                  waitSeconds));
+    std::string sent = URLLoader::sendSynchronous(URLRequest{address("/echo-cookies")}).data;
+    EXPECT_NE(sent.find("fromAnswer=a1"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("fromScript=s1"), std::string::npos) << sent;
+
+    EXPECT_TRUE(RunLoop::runUntil([&] { return hasFiles(Paths::dataDir() + "/WebKit"); }, waitSeconds));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return hasFiles(Paths::cachesDir() + "/WebKit"); }, waitSeconds));
+
+    clearCookiesAndCaches();
+    EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.cookie"), "");
+    view->reload();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 2; }, waitSeconds));
+    std::lock_guard lock(agentsMutex);
+    EXPECT_EQ(cookiesSent, "");
 }
 
 // A local page shown from text (a file base address) reloads as text: the
