@@ -449,6 +449,7 @@ TEST_F(WebKitEngineTest, ReloadOfTextShowsTheTextAgainUnasked) {
 // No server's answer, the page's own or a frame's, may send the view to the
 // bridge: the decision never hears of such a redirect, and the page stays.
 TEST_F(WebKitEngineTest, RedirectToTheBridgeNeverReachesTheDecision) {
+    setSchemesClosedToRedirects({"KelvaCallback"});
     struct Case {
         const char* name;
         std::string url;
