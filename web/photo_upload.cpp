@@ -109,7 +109,8 @@ void RVQWebViewController::didFinishPickingMediaWithInfo(kit::ImagePickerControl
         auto page = weak.lock();
         if (!page) return;
         page->picker_library_.reset();
-        if (auto web = page->webView()) web->stringByEvaluatingJavaScriptFromString("javascript:App.Uploading()");
+        // Nobody reads the answer; the page runs it while the upload is sent.
+        if (auto web = page->webView()) web->evaluateJavaScript("javascript:App.Uploading()");
         page->imageUpload(image);
     });
 }
@@ -155,5 +156,7 @@ void RVQWebViewController::imageUpload(const kit::ImagePtr& image) {
     if (!web) return;
     // The path goes in as a string the page receives unchanged, never as script.
     std::string script = kit::format("javascript:editor.appbackimg(\"%@\")", scriptStringContent(*path));
-    kit::log("status=%@", web->stringByEvaluatingJavaScriptFromString(script));
+    web->evaluateJavaScript(script, [](const std::optional<std::string>& result) {
+        kit::log("status=%@", result.value_or(""));
+    });
 }

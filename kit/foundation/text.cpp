@@ -184,10 +184,8 @@ std::int32_t leadingInteger(std::string_view text) {
 
 std::string validUtf8(std::string_view text) {
     if (isValidUtf8(text) && text.find('\0') == std::string_view::npos) return std::string(text);
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
-    g_free(valid);
-    return out;
+    GCharOwner valid(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+    return textOf(valid);
 }
 
 bool isValidUtf8(std::string_view text) {

@@ -7,13 +7,9 @@
 #include "kit/ui/navigation_controller.h"
 #include "member/RVQUser.h"
 #include "member/screens/GHMySettingViewController.h"
-#include "member/screens/member_screen_bar.h"
-#include "member/screens/member_screen_share.h"
 #include "web/PageHost.h"
-#include "web/RVQWebViewController.h"
-#include "net/site_address.h"
 
-GHMyinfoViewController::GHMyinfoViewController(const std::string& nibName) : kit::ViewController(nibName) {}
+GHMyinfoViewController::GHMyinfoViewController(const std::string& nibName) : MemberScreen(nibName) {}
 
 kit::InterfaceOwner::Action GHMyinfoViewController::actionFor(const std::string& name) {
     using Handler = void (GHMyinfoViewController::*)(kit::Control&);
@@ -25,35 +21,16 @@ kit::InterfaceOwner::Action GHMyinfoViewController::actionFor(const std::string&
         {"settingTapped:", &GHMyinfoViewController::settingTapped},
         {"quitTapped:", &GHMyinfoViewController::quitTapped},
     };
-    for (const auto& [actionName, handler] : actions) {
-        if (name != actionName) continue;
-        std::weak_ptr<GHMyinfoViewController> weak =
-            std::static_pointer_cast<GHMyinfoViewController>(shared_from_this());
-        return [weak, handler](kit::Control& sender) {
-            if (auto screen = weak.lock()) ((*screen).*handler)(sender);
-        };
-    }
-    return kit::ViewController::actionFor(name);
+    return actionFrom(name, actions);
 }
 
 void GHMyinfoViewController::viewDidLoad() {
     kit::ViewController::viewDidLoad();
-    titleLabel_ = member_screens::makeTitleLabel("我的账号");
-    navigationItem()->setTitleView(titleLabel_);
-
-    auto share = member_screens::defaultShareContent();
-    strShareImg_ = share.img;
-    strShareText_ = share.text;
-    strShareLink_ = share.link;
-    strShareTitle_ = share.title;
+    setUpTitleAndShare("我的账号");
 }
 
 void GHMyinfoViewController::viewDidAppear(bool animated) {
-    kit::ViewController::viewDidAppear(animated);
-    std::weak_ptr<GHMyinfoViewController> weak = std::static_pointer_cast<GHMyinfoViewController>(shared_from_this());
-    member_screens::setBarButtons(
-        *this, [weak] { if (auto s = weak.lock()) s->handleBack(); },
-        [weak] { if (auto s = weak.lock()) s->handleTuiguang(); });
+    MemberScreen::viewDidAppear(animated);
     showUserInfo();
 }
 
@@ -96,28 +73,13 @@ void GHMyinfoViewController::showUserInfo() {
     }
 }
 
-void GHMyinfoViewController::openMemberPage(const std::string& pathAndQuery, const std::string& title) {
-    auto nav = navigationController();
-    if (!nav) return;
-    auto page = std::make_shared<RVQWebViewController>();
-    page->setPageHost(pageHost_);
-    page->setUrl(mobileSiteAddress(pathAndQuery));
-    page->setStrTitle(title);
-    page->setWantNavigationBar(true);
-    page->setWantRefreshButton(true);
-    page->setOpenNewViewOnLink(true);
-    page->setNTitlePos(2);
-    page->setHidesBottomBarWhenPushed(false);
-    nav->pushViewController(page, false);
-}
-
-void GHMyinfoViewController::messageTapped(kit::Control&) { openMemberPage("/member/messages.php?from=1", "我的消息"); }
-void GHMyinfoViewController::packageTapped(kit::Control&) { openMemberPage("/act/mygifts.html", "我的礼包"); }
-void GHMyinfoViewController::coinTapped(kit::Control&) { openMemberPage("/member/gold.php?from=1", "我的Z币"); }
+void GHMyinfoViewController::messageTapped(kit::Control&) { openSitePage("/member/messages.php?from=1", "我的消息"); }
+void GHMyinfoViewController::packageTapped(kit::Control&) { openSitePage("/act/mygifts.html", "我的礼包"); }
+void GHMyinfoViewController::coinTapped(kit::Control&) { openSitePage("/member/gold.php?from=1", "我的Z币"); }
 
 void GHMyinfoViewController::levelTapped(kit::Control&) {
     if (gIsLogin) {
-        openMemberPage("/member/home.php?from=1", "个人主页");
+        openSitePage("/member/home.php?from=1", "个人主页");
         return;
     }
     std::weak_ptr<GHMyinfoViewController> weak = std::static_pointer_cast<GHMyinfoViewController>(shared_from_this());
@@ -143,13 +105,9 @@ void GHMyinfoViewController::settingTapped(kit::Control&) {
     nav->pushViewController(settings, false);
 }
 
-void GHMyinfoViewController::handleTuiguang() {
-    member_screens::share({strShareImg_, strShareText_, strShareLink_, strShareTitle_}, view());
-}
-
 void GHMyinfoViewController::handleBack() {
     if (auto host = pageHost_.lock()) host->setTabBarHidden(false);
-    if (auto nav = navigationController()) nav->popViewController(false);
+    MemberScreen::handleBack();
 }
 
 void GHMyinfoViewController::quitTapped(kit::Control&) {

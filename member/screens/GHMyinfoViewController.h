@@ -9,24 +9,12 @@
 #include "kit/ui/button.h"
 #include "kit/ui/image_view.h"
 #include "kit/ui/label.h"
-#include "kit/ui/view_controller.h"
 #include "member/LoginData.h"
+#include "member/screens/MemberScreen.h"
 
-class PageHost;
-
-class GHMyinfoViewController : public kit::ViewController {
+class GHMyinfoViewController : public MemberScreen {
 public:
     explicit GHMyinfoViewController(const std::string& nibName);
-
-    // The page host is handed on to every page and screen this one opens.
-    void setPageHost(std::weak_ptr<PageHost> host) { pageHost_ = std::move(host); }
-    std::weak_ptr<PageHost> pageHost() const { return pageHost_; }
-
-    const std::optional<std::string>& strShareImg() const { return strShareImg_; }
-    const std::optional<std::string>& strShareText() const { return strShareText_; }
-    const std::optional<std::string>& strShareLink() const { return strShareLink_; }
-    const std::optional<std::string>& strShareTitle() const { return strShareTitle_; }
-    const std::shared_ptr<kit::Label>& titleLabel() const { return titleLabel_; }
 
     // Outlets of the interface file (null before the view loads).
     std::shared_ptr<kit::Button> levelBtn() const { return outlet<kit::Button>("levelBtn"); }
@@ -48,8 +36,8 @@ public:
 
     // Fills the header from the session values.
     void showUserInfo();
-    void handleBack();
-    void handleTuiguang();
+    // Shows the tab strip again, then pops.
+    void handleBack() override;
     void messageTapped(kit::Control& sender);
     void packageTapped(kit::Control& sender);
     void coinTapped(kit::Control& sender);
@@ -62,13 +50,4 @@ public:
     // The interface file's actions, held weakly by its controls.
     Action actionFor(const std::string& name) override;
 
-private:
-    void openMemberPage(const std::string& pathAndQuery, const std::string& title);
-
-    std::optional<std::string> strShareImg_;
-    std::optional<std::string> strShareText_;
-    std::optional<std::string> strShareLink_;
-    std::optional<std::string> strShareTitle_;
-    std::shared_ptr<kit::Label> titleLabel_;
-    std::weak_ptr<PageHost> pageHost_;
 };

@@ -9,34 +9,24 @@
 #include <string>
 #include <nlohmann/json.hpp>
 #include "member/session_values.h"
-#include "devsite/recorder.h"
-#include "devsite/site.h"
-#include "devsite/state.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/ui/application.h"
+#include "tests/local_site_fixture.h"
 
-class MemberSiteTest : public ::testing::Test {
+class MemberSiteTest : public LocalSiteTest<> {
 public:
     static void SetUpTestSuite() {
         // Never the developer's keyring: secrets and the device identifier stay in memory.
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelva-test-bus", 1);
-        site_ = new devsite::Site();
-        port_ = site_->start(0);
-        ASSERT_GT(port_, 0);
-    }
-    static void TearDownTestSuite() {
-        site_->stop();
-        delete site_;
-        site_ = nullptr;
+        LocalSiteTest::SetUpTestSuite();
     }
 
     void SetUp() override {
-        site_->state().reset();
-        site_->recorder().clear();
+        LocalSiteTest::SetUp();
         std::string host = "127.0.0.1:" + std::to_string(port_);
         kit::Config::setForTesting("hosts.mobile", host);
         kit::Config::setForTesting("hosts.login", host);
@@ -62,7 +52,6 @@ public:
         std::filesystem::remove_all(dataDir_, ignored);
     }
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
     devsite::State& site() { return site_->state(); }
     nlohmann::ordered_json requests(const std::string& path) { return site_->recorder().entries(path); }
     // The exact bytes of the n-th recorded request to `path`.
@@ -72,7 +61,5 @@ public:
         return kit::base64Decode(all.at(n)["body"].get<std::string>()).value_or("<bad base64>");
     }
 
-    static inline devsite::Site* site_ = nullptr;
-    static inline int port_ = 0;
     std::filesystem::path dataDir_;
 };

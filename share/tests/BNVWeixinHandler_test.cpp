@@ -5,42 +5,26 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "devsite/recorder.h"
-#include "devsite/site.h"
-#include "devsite/state.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/tests/overlay_fixture.h"
 #include "share/BNVWeixinHandler.h"
+#include "tests/local_site_fixture.h"
 
 namespace {
 
-class WeixinHandlerTest : public kit::testing::OverlayTest {
-public:
-    static void SetUpTestSuite() {
-        site_ = new devsite::Site();
-        port_ = site_->start(0);
-        ASSERT_GT(port_, 0);
-    }
-    static void TearDownTestSuite() {
-        site_->stop();
-        delete site_;
-    }
-
+class WeixinHandlerTest : public LocalSiteTest<kit::testing::OverlayTest> {
 protected:
     void SetUp() override {
-        OverlayTest::SetUp();
-        site_->state().reset();
-        site_->recorder().clear();
+        LocalSiteTest::SetUp();
         kit::Paths::setResourcesDir(std::string(KELVA_SOURCE_DIR) + "/resources");
         kit::Config::setForTesting("hosts.mobile", "m.example.test:8080");
         kit::Config::setForTesting("wechat.appId", "wx1a2b3c4d5e6f7a8b");
-        kit::Config::setForTesting("wechat.endpoint", "http://127.0.0.1:" + std::to_string(port_) + "/sink/wechat");
+        kit::Config::setForTesting("wechat.endpoint", base() + "/sink/wechat");
         handler = std::make_shared<BNVWeixinHandler>();
         // WeChat's answers reach this handler, as they would if the application
         // passed them on with it as delegate.
@@ -53,14 +37,9 @@ protected:
         OverlayTest::TearDown();
     }
 
-    nlohmann::json posts() {
-        httplib::Client client("127.0.0.1", port_);
-        auto res = client.Get("/__control/shares");
-        return res ? nlohmann::json::parse(res->body) : nlohmann::json::array();
-    }
     nlohmann::json waitForPosts(size_t n) {
         nlohmann::json all;
-        kit::RunLoop::runUntil([&] { return (all = posts()).size() >= n; }, 60);
+        kit::RunLoop::runUntil([&] { return (all = shares()).size() >= n; }, 60);
         return all;
     }
     std::shared_ptr<kit::AlertPanel> visibleAlert() {
@@ -71,8 +50,6 @@ protected:
         return nullptr;
     }
 
-    static inline devsite::Site* site_ = nullptr;
-    static inline int port_ = 0;
     std::shared_ptr<BNVWeixinHandler> handler;
 };
 

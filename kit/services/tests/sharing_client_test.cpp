@@ -4,9 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "devsite/recorder.h"
-#include "devsite/site.h"
-#include "devsite/state.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/run_loop.h"
@@ -17,6 +14,7 @@
 #include "kit/ui/screen.h"
 #include "kit/ui/status_notice.h"
 #include "kit/ui/window.h"
+#include "tests/local_site_fixture.h"
 
 namespace kit {
 namespace {
@@ -27,22 +25,10 @@ struct Outcome {
     std::optional<ShareError> error;
 };
 
-class SharingClientTest : public ::testing::Test {
-public:
-    static void SetUpTestSuite() {
-        site_ = new devsite::Site();
-        port_ = site_->start(0);
-        ASSERT_GT(port_, 0);
-    }
-    static void TearDownTestSuite() {
-        site_->stop();
-        delete site_;
-    }
-
+class SharingClientTest : public LocalSiteTest<> {
 protected:
     void SetUp() override {
-        site_->state().reset();
-        site_->recorder().clear();
+        LocalSiteTest::SetUp();
         Config::setForTesting("sharing.endpoint", base() + "/sink/sharing");
         Config::setForTesting("wechat.endpoint", base() + "/sink/wechat");
         Config::setForTesting("wechat.appId", "wx1a2b3c4d5e6f7a8b");
@@ -61,15 +47,6 @@ protected:
         Application::shared().resetForTesting();
     }
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    // What the share sink and the WeChat endpoint received, decoded by the site.
-    nlohmann::json shares() { return nlohmann::json::parse(get("/__control/shares")); }
-    std::string get(const std::string& path) {
-        httplib::Client client("127.0.0.1", port_);
-        auto res = client.Get(path);
-        return res ? res->body : "";
-    }
-
     // Shares and waits for the outcome.
     Outcome share(const ShareContent& content, ShareTarget target) {
         std::vector<Outcome> outcomes;
@@ -86,8 +63,6 @@ protected:
                                       "标题", "http://l.test/", "正文", ShareContentType::Text);
     }
 
-    static inline devsite::Site* site_ = nullptr;
-    static inline int port_ = 0;
     std::shared_ptr<Window> window;
 };
 
