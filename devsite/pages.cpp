@@ -89,6 +89,11 @@ void addPageRoutes(Router& router) {
     });
   }
   router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
+  // What a page cannot show: a download, and a redirect out of the web to a local file.
+  router.add("GET", "/download/kelva.apk", [](Exchange& x) {
+    x.res.set_content(std::string(4096, 'K'), "application/vnd.android.package-archive");
+  });
+  router.add("GET", "/to-file", [](Exchange& x) { x.res.set_redirect("file:///etc/hostname"); });
   // A page that sets a site cookie (path "/", for `maxage` seconds when given)
   // and may be kept for ten minutes.
   router.add("GET", "/cookie/set", [](Exchange& x) {

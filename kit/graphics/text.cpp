@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 
@@ -59,21 +60,33 @@ thread_local unsigned long layoutsMade = 0;
 }  // namespace
 
 struct TextLayout::Layout {
-    PangoLayout* layout;
+    // One Pango layout, or one per paragraph for a long text (Pango's line
+    // breaking takes time that grows with the square of the number of lines).
+    std::vector<PangoLayout*> layouts;
     float width = 0, height = 0;   // of the lines that count
-    ~Layout() { g_object_unref(layout); }
+    double alignWidth = 0;         // what lines are aligned in
+    // The lines that count, placed as Pango places them (in points from the top
+    // left of the text).
+    struct Line {
+        PangoLayoutLine* line;
+        double top, bottom, baseline, x;
+    };
+    std::vector<Line> lines;
+    ~Layout() {
+        for (auto* layout : layouts) g_object_unref(layout);
+    }
 };
 
 namespace {
 
 using Layout = TextLayout::Layout;
 
-std::unique_ptr<Layout> makeLayout(std::string_view text, const Font& font, Size within, LineBreak lineBreak,
-                                   int numberOfLines, TextAlignment alignment) {
-    ++layoutsMade;
-    auto result = std::make_unique<Layout>();
-    result->layout = pango_layout_new(textContext());
-    PangoLayout* layout = result->layout;
+// Above this size a text without shortening is laid out paragraph by paragraph.
+constexpr std::size_t kParagraphwiseBytes = 16 * 1024;
+
+PangoLayout* newPangoLayout(std::string_view text, const Font& font, Size within, LineBreak lineBreak,
+                            int numberOfLines, TextAlignment alignment) {
+    PangoLayout* layout = pango_layout_new(textContext());
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, font.name.c_str());
     pango_font_description_set_absolute_size(description, std::max(font.size, 0.f) * PANGO_SCALE);
@@ -97,24 +110,62 @@ std::unique_ptr<Layout> makeLayout(std::string_view text, const Font& font, Size
     pango_layout_set_alignment(layout, alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
                                        : alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
                                                                            : PANGO_ALIGN_LEFT);
+    return layout;
+}
+
+std::unique_ptr<Layout> makeLayout(std::string_view text, const Font& font, Size within, LineBreak lineBreak,
+                                   int numberOfLines, TextAlignment alignment) {
+    ++layoutsMade;
+    auto result = std::make_unique<Layout>();
+    bool shortens = lineBreak == LineBreak::TruncateHead || lineBreak == LineBreak::TruncateMiddle ||
+                    lineBreak == LineBreak::TruncateTail;
+    if (text.size() > kParagraphwiseBytes && !shortens) {
+        // A paragraph ends at a line feed (with a carriage return before it, if any).
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t end = text.find('\n', start);
+            std::string_view paragraph = text.substr(start, end == std::string_view::npos ? end : end - start);
+            if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
+            result->layouts.push_back(newPangoLayout(paragraph, font, within, lineBreak, numberOfLines, alignment));
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+    } else {
+        result->layouts.push_back(newPangoLayout(text, font, within, lineBreak, numberOfLines, alignment));
+    }
 
     // The lines that count: as many as asked for, whole lines within the height, at least one.
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    int lines = 0;
-    double width = 0, bottom = 0;
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        double lineBottom = double(logical.y + logical.height) / PANGO_SCALE;
-        if (lines > 0 && (lineBottom > within.height + 0.01 || (numberOfLines > 0 && lines >= numberOfLines)))
+    // Lines stack by their logical heights; alignment moves each inside the layout's
+    // width, or inside the widest line when the width is unlimited.
+    std::vector<std::pair<PangoLayoutLine*, PangoRectangle>> all;
+    double widest = 0;
+    for (auto* layout : result->layouts) {
+        for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+            PangoRectangle logical;
+            pango_layout_line_get_extents(static_cast<PangoLayoutLine*>(l->data), nullptr, &logical);
+            all.emplace_back(static_cast<PangoLayoutLine*>(l->data), logical);
+            widest = std::max(widest, double(logical.width));
+        }
+    }
+    int layoutWidth = pango_layout_get_width(result->layouts.front());
+    double alignWidth = layoutWidth < 0 ? widest : double(layoutWidth);
+    result->alignWidth = alignWidth / PANGO_SCALE;
+    double width = 0, top = 0;
+    for (const auto& [line, logical] : all) {
+        double height = double(logical.height) / PANGO_SCALE;
+        if (!result->lines.empty() &&
+            (top + height > within.height + 0.01 || (numberOfLines > 0 && int(result->lines.size()) >= numberOfLines)))
             break;
-        ++lines;
-        bottom = lineBottom;
+        double offset = 0;
+        if (alignment == TextAlignment::Center) offset = (alignWidth - logical.width) / 2;
+        else if (alignment == TextAlignment::Right) offset = alignWidth - logical.width;
+        result->lines.push_back({line, top, top + height, top - double(logical.y) / PANGO_SCALE,
+                                 (std::floor(offset) + logical.x) / PANGO_SCALE});
+        top += height;
         width = std::max(width, double(logical.width) / PANGO_SCALE);
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+    }
     result->width = float(std::ceil(width - 1e-3));
-    result->height = float(std::ceil(bottom - 1e-3));
+    result->height = float(std::ceil(top - 1e-3));
     return result;
 }
 
@@ -137,30 +188,20 @@ void TextLayout::draw(GraphicsContext& context, Point origin, Color color) const
     context.draw([&](cairo_t* cr) {
         cairo_save(cr);
         // Only the lines that count; glyphs may overhang the sides a little.
-        PangoRectangle ink;
-        pango_layout_get_extents(layout_->layout, nullptr, &ink);
-        double width = double(pango_layout_get_width(layout_->layout)) / PANGO_SCALE;
-        if (width < 0) width = double(ink.x + ink.width) / PANGO_SCALE;
-        cairo_rectangle(cr, origin.x - overhang_, origin.y, width + 2 * overhang_, layout_->height);
+        cairo_rectangle(cr, origin.x - overhang_, origin.y, layout_->alignWidth + 2 * overhang_, layout_->height);
         cairo_clip(cr);
         double clipTop, clipBottom, left, right;
         cairo_clip_extents(cr, &left, &clipTop, &right, &clipBottom);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         // Line by line, and only the lines the clip lets through: a long text in a
         // small window costs what is seen.
-        PangoLayoutIter* iter = pango_layout_get_iter(layout_->layout);
-        do {
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-            double top = origin.y + double(logical.y) / PANGO_SCALE;
-            double bottom = top + double(logical.height) / PANGO_SCALE;
-            if (top > clipBottom || top > origin.y + layout_->height) break;
-            if (bottom < clipTop) continue;
-            cairo_move_to(cr, origin.x + double(logical.x) / PANGO_SCALE,
-                          origin.y + double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE);
-            pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
-        } while (pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
+        const auto& lines = layout_->lines;
+        auto first = std::lower_bound(lines.begin(), lines.end(), clipTop - origin.y,
+                                      [](const Layout::Line& line, double y) { return line.bottom < y; });
+        for (auto it = first; it != lines.end() && origin.y + it->top <= clipBottom; ++it) {
+            cairo_move_to(cr, origin.x + it->x, origin.y + it->baseline);
+            pango_cairo_show_layout_line(cr, it->line);
+        }
         cairo_restore(cr);
     });
 }

@@ -119,3 +119,37 @@ TEST(TextDrawing, AlignmentPlacesTheLine) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+// A long text of many lines is laid out paragraph by paragraph: the same lines,
+// the same heights, the same first lines drawn as a short text of them.
+TEST(TextMeasurement, LongTextsOfManyParagraphsMeasureAndDrawAsShortOnes) {
+    const std::string line = "第一行：修复了一些问题，提升了稳定性。";
+    std::string shortText, longText;
+    for (int i = 0; i < 3; ++i) shortText += line + "\n";
+    for (int i = 0; i < 3000; ++i) longText += line + "\n";
+    Font font = Font::systemFont(14);
+    Size one = measureText(line, font, {240, kUnlimited});
+    Size many = measureText(longText, font, {240, kUnlimited});
+    EXPECT_EQ(many.width, one.width);
+    EXPECT_NEAR(many.height, one.height * 3001, 3001 * 0.5) << "3000 lines and the empty last one";
+
+    for (auto alignment : {TextAlignment::Left, TextAlignment::Center}) {
+        BitmapContext a(240, 60), b(240, 60);
+        drawText(a.context(), shortText, Rect(0, 0, 240, 60), font, Color::white(0), LineBreak::WordWrap, alignment);
+        drawText(b.context(), longText, Rect(0, 0, 240, 60), font, Color::white(0), LineBreak::WordWrap, alignment);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 240; ++x) {
+                inked += a.pixel(x, y).alpha > 0;
+                differing += !near(a.pixel(x, y), b.pixel(x, y));
+            }
+        EXPECT_GT(inked, 200);
+        EXPECT_EQ(differing, 0) << int(alignment);
+    }
+}
+
+}  // namespace
+}  // namespace kit

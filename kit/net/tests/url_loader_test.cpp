@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <dlfcn.h>
 
 #include "kit/foundation/queue.h"
 #include "kit/foundation/run_loop.h"
@@ -290,3 +291,40 @@ TEST(URLRequestTest, SetReplacesEveryFieldOfThatNameAndLookupIgnoresCase) {
 }
 
 }  // namespace
+
+// libcurl is opened by the first transfer, not at program start, and carries
+// the transfer's options and answers through (a POST with a body, the status,
+// a header and the address after a redirect).
+TEST(CurlLibrary, IsOpenedByTheFirstTransfer) {
+    auto loaded = [] {
+        void* handle = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    ASSERT_FALSE(loaded()) << "the test program itself must not link libcurl";
+    LoopbackServer server{[](httplib::Server& s) {
+        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 202;
+            res.set_header("X-Length", std::to_string(req.body.size()));
+            res.set_content(req.body, "application/octet-stream");
+        });
+        s.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo-get"); });
+        s.Get("/echo-get", [](const httplib::Request&, httplib::Response& res) { res.set_content("here", "text/plain"); });
+    }};
+    URLRequest post;
+    post.url = server.url("/echo");
+    post.method = "POST";
+    post.body = std::string("x\0y", 3);
+    auto result = URLLoader::sendSynchronous(post);
+    EXPECT_TRUE(loaded());
+    ASSERT_FALSE(result.error);
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->statusCode, 202);
+    EXPECT_EQ(result.response->valueForHeader("x-length"), "3");
+    EXPECT_EQ(result.data, post.body);
+
+    auto moved = URLLoader::sendSynchronous(get(server.url("/moved")));
+    ASSERT_TRUE(moved.response);
+    EXPECT_EQ(moved.data, "here");
+    EXPECT_EQ(moved.response->url, server.url("/echo-get"));
+}
