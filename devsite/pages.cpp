@@ -1,3 +1,4 @@
+#include <cstdlib>
 // The site's pages: the five tabs, search, the member pages, the share page,
 // the bridge page, the foreign site, and the page script's reports.
 #include <chrono>
@@ -88,9 +89,16 @@ void addPageRoutes(Router& router) {
     });
   }
   router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
-  // A page that sets a site cookie (path "/") and may be kept for ten minutes.
+  // What a page cannot show: a download, and a redirect out of the web to a local file.
+  router.add("GET", "/download/kelva.apk", [](Exchange& x) {
+    x.res.set_content(std::string(4096, 'K'), "application/vnd.android.package-archive");
+  });
+  router.add("GET", "/to-file", [](Exchange& x) { x.res.set_redirect("file:///etc/hostname"); });
+  // A page that sets a site cookie (path "/", for `maxage` seconds when given)
+  // and may be kept for ten minutes.
   router.add("GET", "/cookie/set", [](Exchange& x) {
-    x.res.set_header("Set-Cookie", x.param("name") + "=" + x.param("value") + "; Path=/");
+    std::string lasting = x.param("maxage").empty() ? "" : "; Max-Age=" + std::to_string(std::atoi(x.param("maxage").c_str()));
+    x.res.set_header("Set-Cookie", x.param("name") + "=" + x.param("value") + "; Path=/" + lasting);
     x.res.set_header("Cache-Control", "max-age=600");
     x.html(sitePage(x, "设置Cookie", "<section class=\"card\"><p>Cookie 已设置。</p></section>", ""));
   });

@@ -16,6 +16,10 @@
 
 namespace {
 
+constexpr int kMaxPictureSide = 1024;
+constexpr long long kMaxPictureSourcePixels = 4096LL * 4096;
+
+
 using OptString = GHShare::OptString;
 
 struct PanelRow {
@@ -127,7 +131,10 @@ std::optional<kit::ShareAttachment> GHShare::preparePicture(const OptString& img
         request.timeoutSeconds = pictureTimeoutSeconds_;
         kit::URLResult result = kit::URLLoader::sendSynchronous(request);
         kit::ImagePtr image;
-        if (!result.error && result.response) image = kit::Image::fromData(result.data);
+        // The picture comes from anywhere: its size is read before decoding, one of
+        // more pixels than a share needs is refused and a large one decoded smaller.
+        if (!result.error && result.response)
+            image = kit::Image::fromData(result.data, kMaxPictureSide, kMaxPictureSourcePixels);
         if (image) {
             path = kit::format("%@/temp.png", kit::Paths::temporaryDir());
             // A picture that could not be written goes without a picture: the file

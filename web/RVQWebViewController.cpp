@@ -46,7 +46,10 @@ bool sameAddress(const std::optional<std::string>& shown, const std::string& wan
 
 }  // namespace
 
-RVQWebViewController::RVQWebViewController() = default;
+RVQWebViewController::RVQWebViewController() {
+    // A bridge request comes from a page's document, never from a server's redirect.
+    kit::setSchemesClosedToRedirects({"kelvacallback"});
+}
 
 RVQWebViewController::~RVQWebViewController() {
     // No web view report may reach a page that is gone.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include "kit/net/url_request.h"
 
 namespace kit {
@@ -93,6 +94,12 @@ using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
 // fresh engine is asked.
 using WebEngineAgentSource = std::function<std::string()>;
 void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultAgent = {});
+// Schemes that no server's redirect may take a web view to (the client's own
+// request schemes): such a redirect is refused without asking the client, and
+// the load fails. Compared without letter case.
+void setSchemesClosedToRedirects(std::vector<std::string> schemes);
+bool isSchemeClosedToRedirects(const std::string& scheme);
+
 // The engines of ephemeral views, when they need a kind of their own; without
 // one the factory above makes them. setWebEngineFactory forgets it.
 void setEphemeralWebEngineFactory(WebEngineFactory factory);

@@ -1,3 +1,5 @@
+#include <cctype>
+#include <algorithm>
 #include "kit/ui/web_view.h"
 
 #include "kit/foundation/notification_center.h"
@@ -59,6 +61,27 @@ std::string webEngineDefaultAgent() {
     if (installedAgentSource())
         return installedAgentSource()();
     return makeWebEngine()->userAgent();
+}
+
+namespace {
+std::vector<std::string>& closedSchemes() {
+    static std::vector<std::string> schemes;
+    return schemes;
+}
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+}  // namespace
+
+void setSchemesClosedToRedirects(std::vector<std::string> schemes) {
+    for (auto& s : schemes) s = lowered(s);
+    closedSchemes() = std::move(schemes);
+}
+
+bool isSchemeClosedToRedirects(const std::string& scheme) {
+    auto& schemes = closedSchemes();
+    return std::find(schemes.begin(), schemes.end(), lowered(scheme)) != schemes.end();
 }
 
 void setEphemeralWebEngineFactory(WebEngineFactory factory) {

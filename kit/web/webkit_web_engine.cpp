@@ -266,6 +266,17 @@ struct WebKitWebEngine::Signals {
                                     : webkit_navigation_action_is_redirect(action)
                                         ? NavigationType::Other
                                         : navigationType(webkit_navigation_action_get_navigation_type(action));
+        // No server's answer, a page's or a frame's, may send the view to the
+        // client's own request schemes: those requests come from documents only.
+        if (!newWindow && owner == OwnerLoad::None && webkit_navigation_action_is_redirect(action)) {
+            auto target = URL::parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+            if (target && isSchemeClosedToRedirects(target->scheme())) {
+                log("web: a redirect to the %@ scheme refused", target->scheme());
+                state.refusalFailure = WebErrorCode::CannotShowURL;
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+        }
         // The client may release this engine (and the view's last other reference)
         // from inside its decision: what is used after it is held here.
         auto uriRequest = retain(webkit_navigation_action_get_request(action));

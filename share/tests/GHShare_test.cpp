@@ -310,6 +310,14 @@ protected:
         s.Get("/pic.png", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(pngOfSize(7, 5), "image/png");
         });
+        // A small file of 20000 x 20000 pixels, and a wide one of 3000 x 20.
+        s.Get("/huge.png", [](const httplib::Request&, httplib::Response& res) {
+            std::ifstream in(KELVA_SOURCE_DIR "/devsite/www/huge.png", std::ios::binary);
+            res.set_content(std::string(std::istreambuf_iterator<char>(in), {}), "image/png");
+        });
+        s.Get("/wide.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(pngOfSize(3000, 20), "image/png");
+        });
         s.Get("/notimage", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>no picture here</html>", "text/html");
         });
@@ -326,6 +334,15 @@ TEST_F(PictureTest, AFetchedPictureIsWrittenAsTempPng) {
     EXPECT_EQ(picture->data, fileBytes(tempPng()));
 }
 
+TEST_F(PictureTest, AWidePictureIsWrittenSmaller) {
+    auto picture = share->preparePicture(server.url("/wide.png"));
+    ASSERT_TRUE(picture);
+    auto written = kit::Image::fromFile(tempPng());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->size().width, 1024);
+    EXPECT_LE(written->size().height, 7);
+}
+
 TEST_F(PictureTest, NoImageLeavesTempPngAsItWasAndAttachesTheResourcePicture) {
     ASSERT_TRUE(share->preparePicture(server.url("/pic.png")));
     const std::string before = fileBytes(tempPng());
@@ -334,6 +351,7 @@ TEST_F(PictureTest, NoImageLeavesTempPngAsItWasAndAttachesTheResourcePicture) {
     // that are no http(s) (a page must not make the client read local files).
     std::ofstream(dataDir / "local.png", std::ios::binary) << pngOfSize(3, 3);
     const std::vector<Opt> values = {server.url("/notimage"),
+                                     server.url("/huge.png"),
                                      "http://127.0.0.1:" + std::to_string(kit::testing::closedPort()) + "/p.png",
                                      std::nullopt,
                                      "",

@@ -12,24 +12,9 @@ using nlohmann::json;
 
 namespace {
 
-class Bridge : public ::testing::Test {
+class Bridge : public e2e::HomeClientTest {
 protected:
-    void SetUp() override {
-        std::string dir = e2e::launchedBeforeDataDir();
-        client = std::make_unique<Client>(e2e::ClientOptions{.configPath = site.configPath(), .dataDir = dir, .env = {}});
-        ASSERT_TRUE(client->waitForState([&](const json& s) {
-            return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
-        }, 60)) << client->errorOutput();
-    }
-
-    // Loads the address in the selected tab's top page.
-    void open(const std::string& address) { ASSERT_EQ(client->command("open " + address), "ok"); }
-
     json pages() { return json::parse(client->command("pages").value_or("null"), nullptr, false); }
-
-    json eval(const std::string& script) {
-        return json::parse(client->command("eval " + script).value_or("null"), nullptr, false);
-    }
 
     bool waitForPages(const std::function<bool(const json&)>& cond, double seconds = 30) {
         return e2e::waitUntil([&] {
@@ -57,9 +42,6 @@ protected:
         for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
         return n;
     }
-
-    Devsite site;
-    std::unique_ptr<Client> client;
 };
 
 // Fired by script on a tab root and by a clicked link on a pushed page.

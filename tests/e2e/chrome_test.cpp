@@ -4,8 +4,6 @@
 // site's search page.
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include "tests/e2e/harness.h"
 
 using e2e::Client;
@@ -16,29 +14,9 @@ namespace {
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    bool valid() const { return width > 0 && int(rgb.size()) == width * height * 3; }
-    int channel(int x, int y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
-    bool whiteAt(int x, int y) const {
-        return x >= 0 && y >= 0 && x < width && y < height && channel(x, y, 0) > 230 && channel(x, y, 1) > 230 &&
-               channel(x, y, 2) > 230;
-    }
-};
-
-// Photographs the display into the build tree and decodes it into 8-bit RGB.
-Pixels screenshot(const std::string& name, std::string& path) {
-    Pixels p;
-    path = std::string(KELVA_BINARY_DIR) + "/tests/e2e/" + name;
-    std::string raw = path + ".rgb", size = path + ".size";
-    if (!run("import -window root '" + path + "' && convert '" + path + "' -depth 8 rgb:'" + raw +
-             "' && identify -format '%w %h' '" + path + "' > '" + size + "'"))
-        return p;
-    std::ifstream(size) >> p.width >> p.height;
-    std::ifstream in(raw, std::ios::binary);
-    p.rgb.assign(std::istreambuf_iterator<char>(in), {});
-    return p;
+bool whiteAt(const e2e::Pixels& shot, int x, int y) {
+    return x >= 0 && y >= 0 && x < shot.width && y < shot.height && shot.channel(x, y, 0) > 230 &&
+           shot.channel(x, y, 1) > 230 && shot.channel(x, y, 2) > 230;
 }
 
 json chrome(Client& client) { return json::parse(client.command("chrome").value_or("null"), nullptr, false); }
@@ -84,15 +62,14 @@ TEST(Chrome, HomeTabShowsTheUnreadBubbleAfterLoginAndSearchOpensTheSearchPage) {
 
     // The picture: the bubble's white body at its left, where the title does not reach.
     int bx = int(frame[0].get<double>()) + 4, by = int(frame[1].get<double>()) + 8;
-    std::string path;
-    Pixels shot;
+    e2e::Pixels shot;
     e2e::waitUntil([&] {
-        shot = screenshot("chrome_home_bubble.png", path);
-        return shot.valid() && shot.whiteAt(bx, by);
+        shot = e2e::screenshot("chrome_home_bubble.png", site.scratch());
+        return shot.valid() && whiteAt(shot, bx, by);
     }, 30);
-    ASSERT_TRUE(shot.valid()) << path;
-    EXPECT_TRUE(shot.whiteAt(bx, by)) << "no white bubble at " << bx << "," << by << " in " << path;
-    EXPECT_FALSE(shot.whiteAt(int(frame[0].get<double>()) - 3, by)) << "the bar beside the bubble is not white";
+    ASSERT_TRUE(shot.valid()) << shot.path;
+    EXPECT_TRUE(whiteAt(shot, bx, by)) << "no white bubble at " << bx << "," << by << " in " << shot.path;
+    EXPECT_FALSE(whiteAt(shot, int(frame[0].get<double>()) - 3, by)) << "the bar beside the bubble is not white";
 
     // The search button loads the site's search page in a pushed page.
     json search = c["right"][1];
@@ -109,5 +86,5 @@ TEST(Chrome, HomeTabShowsTheUnreadBubbleAfterLoginAndSearchOpensTheSearchPage) {
         return c["right"].size() == 2 && c["bubble"]["frame"][0] == frame[0].get<double>() + 40;
     }, 30)) << c.dump() << client.errorOutput();
     EXPECT_EQ(c["bubble"]["hidden"], false);
-    screenshot("chrome_search_page.png", path);
+    e2e::screenshot("chrome_search_page.png", site.scratch());
 }

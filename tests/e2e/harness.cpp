@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <httplib.h>
@@ -33,7 +34,7 @@ std::string base64Decode(const std::string& text) {
     for (char c : text) {
         int v = value(c);
         if (v < 0) continue;
-        buffer = (buffer << 6) | v;
+        buffer = ((buffer << 6) | v) & 0xFFFFFF;   // the bits not yet written out
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
@@ -73,6 +74,19 @@ std::string makeScratchDir(const std::string& name) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
+}
+
+Pixels screenshot(const std::string& name, const std::string& scratch) {
+    Pixels p;
+    p.path = std::string(KELVA_BINARY_DIR) + "/tests/e2e/" + name;
+    std::string raw = scratch + "/shot.rgb", size = scratch + "/shot.size";
+    std::string command = "import -window root '" + p.path + "' && convert '" + p.path + "' -depth 8 rgb:'" + raw +
+                          "' && identify -format '%w %h' '" + p.path + "' > '" + size + "'";
+    if (std::system(command.c_str()) != 0) return p;
+    std::ifstream(size) >> p.width >> p.height;
+    std::ifstream in(raw, std::ios::binary);
+    p.rgb.assign(std::istreambuf_iterator<char>(in), {});
+    return p;
 }
 
 std::string launchedBeforeDataDir() {
@@ -364,5 +378,18 @@ bool Client::waitForLoaded(const std::string& url, double timeoutSeconds) {
 }
 
 std::string Client::errorOutput() const { return readFile(stderrPath_); }
+
+void HomeClientTest::SetUp() {
+    client = std::make_unique<Client>(ClientOptions{.configPath = site.configPath(), .dataDir = launchedBeforeDataDir(), .env = {}});
+    ASSERT_TRUE(client->waitForState([&](const nlohmann::json& s) {
+        return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
+    }, 60)) << client->errorOutput();
+}
+
+void HomeClientTest::open(const std::string& address) { ASSERT_EQ(client->command("open " + address), "ok"); }
+
+nlohmann::json HomeClientTest::eval(const std::string& script) {
+    return nlohmann::json::parse(client->command("eval " + script).value_or("null"), nullptr, false);
+}
 
 }  // namespace e2e

@@ -59,6 +59,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace e2e {
@@ -77,6 +78,20 @@ int closedLoopbackPort();
 
 // Spins `cond` every 50 ms until it holds or `timeoutSeconds` pass; answers cond().
 bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds);
+
+// A photograph of the test display, decoded into 8-bit RGB.
+struct Pixels {
+    std::string path;   // the PNG, kept in the build tree for a person to look at
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool valid() const { return width > 0 && int(rgb.size()) == width * height * 3; }
+    int channel(int x, int y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
+};
+
+// Photographs the display into tests/e2e/<name> of the build tree (ImageMagick's
+// import) and decodes it, with the decoded files in `scratch`; invalid when a tool
+// fails.
+Pixels screenshot(const std::string& name, const std::string& scratch);
 
 // A child process with its standard input and output on pipes; stderr goes to a file.
 class Process {
@@ -188,6 +203,21 @@ private:
     std::unique_ptr<Process> process_;
     std::mutex commandMutex_;
     size_t commandsSent_ = 0;
+};
+
+// The local site and the client started on it with the tutorial already shown,
+// once the home tab shows the home page.
+class HomeClientTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Loads the address in the selected tab's top page.
+    void open(const std::string& address);
+    // The script's result in the selected tab's top page; null without a page or answer.
+    nlohmann::json eval(const std::string& script);
+
+    Devsite site;
+    std::unique_ptr<Client> client;
 };
 
 }  // namespace e2e

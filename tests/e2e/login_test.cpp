@@ -112,6 +112,18 @@ TEST_F(Login, QQLoginFromPageReachesSiteAndHomePageAndSurvivesRelaunch) {
     EXPECT_EQ((*report)["page"], "/?from=1") << "the home tab's root page is told, not the starter";
     EXPECT_TRUE(site.requests("/member/post.php").size() == 1) << "one login post";
 
+    // One cookie store: the cookie the site set in its answer to the login post
+    // goes with the next page load, and a cookie a page set goes with the
+    // client's own posts; both outlast the relaunch.
+    ASSERT_EQ(client->command("open " + site.url("/cookie/set?name=visit&value=7&maxage=600")), "ok");
+    auto cookiePage = site.waitForRequest("/cookie/set", "", 30);
+    ASSERT_TRUE(cookiePage) << client->errorOutput();
+    EXPECT_NE(Devsite::header(*cookiePage, "Cookie").find("kelva_member=10001"), std::string::npos)
+        << Devsite::header(*cookiePage, "Cookie");
+    ASSERT_TRUE(e2e::waitUntil([&] {
+        return readFile(dataDir + "/Cookies/cookies.txt").find("\tvisit\t7") != std::string::npos;
+    }, 30)) << readFile(dataDir + "/Cookies/cookies.txt");
+
     // A relaunch restores the session: the home page hears of it at its first load.
     // The defaults reach their file soon after the change; a stop before that would lose them.
     ASSERT_TRUE(e2e::waitUntil([&] { return readFile(dataDir + "/defaults.json").find("\"UserID\"") != std::string::npos; },
@@ -128,6 +140,12 @@ TEST_F(Login, QQLoginFromPageReachesSiteAndHomePageAndSurvivesRelaunch) {
     auto count = site.waitForRequest("/member/post.php", "action=post_msgcount", 30);
     ASSERT_TRUE(count);
     EXPECT_EQ(base64Decode((*count)["body"]), postBody({{"userid", "10001"}}));
+    std::string sent = Devsite::header(*count, "Cookie");
+    EXPECT_NE(sent.find("visit=7"), std::string::npos) << "the page's cookie goes with the client's post: " << sent;
+    auto home = site.waitForRequest("/", "from=1", 30);
+    ASSERT_TRUE(home);
+    EXPECT_NE(Devsite::header(*home, "Cookie").find("kelva_member=10001"), std::string::npos)
+        << Devsite::header(*home, "Cookie");
 }
 
 // The token goes to the site's own home page only: while the home tab shows

@@ -57,6 +57,22 @@ TEST(Page, RefusedConnectionShowsErrorPageWhoseRetryLoadsThePageAgain) {
     serving.join();
 }
 
+// A download the engine cannot show and a site's redirect to a local file are
+// failed loads: the page says so, rather than staying blank or loading forever.
+TEST(Page, DownloadsAndRedirectsToFilesShowTheErrorPage) {
+    Devsite site;
+    Client client({.configPath = site.configPath(), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
+    ASSERT_TRUE(client.waitForState([&](const json& s) { return s["titles"][0] == "咔咔玩家圈"; }, 60))
+        << client.errorOutput();
+    for (const char* path : {"/download/kelva.apk", "/to-file"}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(eval(client, std::string("location.href = '") + path + "', 'went'"), "went");
+        EXPECT_TRUE(e2e::waitUntil([&] { return showsErrorPage(client); }, 30)) << client.errorOutput();
+        ASSERT_EQ(client.command("select-tab 0"), "ok");
+        ASSERT_TRUE(client.waitForState([&](const json& s) { return s["titles"][0] == "咔咔玩家圈"; }, 30));
+    }
+}
+
 TEST(Page, SiteGoneAfterStartShowsErrorPageOnTheNextLoad) {
     Devsite site;
     Client client({.configPath = site.configPath(), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include "tests/e2e/harness.h"
 
 using e2e::Client;
@@ -48,26 +47,8 @@ bool wheelUp(int x, int y, int notches) {
                std::to_string(notches) + " --delay 30 4");
 }
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    bool valid() const { return width > 0 && int(rgb.size()) == width * height * 3; }
-    int channel(int x, int y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
-};
-
-// The display photographed into the build tree, and decoded.
-Pixels screenshot(const std::string& name, const std::string& scratch) {
-    Pixels p;
-    std::string path = std::string(KELVA_BINARY_DIR) + "/tests/e2e/" + name;
-    std::string raw = scratch + "/shot.rgb", size = scratch + "/shot.size";
-    if (!run("import -window root '" + path + "' && convert '" + path + "' -depth 8 rgb:'" + raw +
-             "' && identify -format '%w %h' '" + path + "' > '" + size + "'"))
-        return p;
-    std::ifstream(size) >> p.width >> p.height;
-    std::ifstream in(raw, std::ios::binary);
-    p.rgb.assign(std::istreambuf_iterator<char>(in), {});
-    return p;
-}
+using e2e::Pixels;
+using e2e::screenshot;
 
 bool near(const Pixels& shot, int x, int y, int r, int g, int b) {
     return shot.valid() && std::abs(shot.channel(x, y, 0) - r) <= 8 && std::abs(shot.channel(x, y, 1) - g) <= 8 &&

@@ -30,37 +30,8 @@ std::pair<int, int> pngSize(const std::string& bytes) {
     return {be32(16), be32(20)};
 }
 
-std::string fromBase64(const std::string& text) {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    int value = 0, bits = -8;
-    for (char c : text) {
-        auto at = alphabet.find(c);
-        if (at == std::string::npos) break;
-        value = (value << 6) + int(at);
-        bits += 6;
-        if (bits >= 0) {
-            out.push_back(char((value >> bits) & 0xff));
-            bits -= 8;
-        }
-    }
-    return out;
-}
-
-class Share : public ::testing::Test {
+class Share : public e2e::HomeClientTest {
 protected:
-    void SetUp() override {
-        std::string dir = e2e::launchedBeforeDataDir();
-        client = std::make_unique<Client>(e2e::ClientOptions{.configPath = site.configPath(), .dataDir = dir, .env = {}});
-        ASSERT_TRUE(client->waitForState([&](const json& s) {
-            return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
-        }, 60)) << client->errorOutput();
-    }
-
-    void open(const std::string& address) { ASSERT_EQ(client->command("open " + address), "ok"); }
-    json eval(const std::string& script) {
-        return json::parse(client->command("eval " + script).value_or("null"), nullptr, false);
-    }
     bool waitForDocument(const std::string& path) {
         return e2e::waitUntil([&] { return eval("document.readyState + ' ' + location.pathname") == "complete " + path; },
                               30);
@@ -117,9 +88,6 @@ protected:
         tapCentre(chrome["right"][0]);
         return waitForPanel();
     }
-
-    Devsite site;
-    std::unique_ptr<Client> client;
 };
 
 TEST_F(Share, ThePageOpensThePanelAndWeiboGetsThePagesContent) {
@@ -167,7 +135,7 @@ TEST_F(Share, ThePageOpensThePanelAndWeiboGetsThePagesContent) {
     EXPECT_EQ(f["type"], "text");
     // The page's picture (the site's 40 x 40 avatar), fetched and sent as PNG.
     ASSERT_TRUE(f.contains("image")) << f.dump();
-    EXPECT_EQ(pngSize(fromBase64(f["image"]["base64"])), std::make_pair(40, 40));
+    EXPECT_EQ(pngSize(e2e::base64Decode(f["image"]["base64"])), std::make_pair(40, 40));
     EXPECT_TRUE(waitForLog("分享成功")) << client->errorOutput();
     EXPECT_TRUE(panel().is_null());
 }
@@ -207,7 +175,7 @@ TEST_F(Share, DirectShareCommandsSendWithoutThePanel) {
     EXPECT_EQ(f["title"], "咔咔玩家圈");
     EXPECT_EQ(f["url"], link);
     EXPECT_EQ(f["type"], "text");
-    EXPECT_EQ(pngSize(fromBase64(f["image"]["base64"])), std::make_pair(40, 40));
+    EXPECT_EQ(pngSize(e2e::base64Decode(f["image"]["base64"])), std::make_pair(40, 40));
     EXPECT_TRUE(waitForLog("分享成功")) << client->errorOutput();
 
     open(site.url("/bridge/?fire=shareWeixin"));

@@ -105,6 +105,14 @@ protected:
         server->Get("/echo-cookies", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Cookie"), "text/plain");
         });
+        // A server that answers with a redirect to the bridge, and a page framing it.
+        server->Get("/to-bridge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("kelvacallback://quitapp");
+        });
+        server->Get("/framing", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("<title>framing</title><iframe src='" + req.get_param_value("src") + "'></iframe>",
+                            "text/html");
+        });
         server->Get("/other", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<title>Other</title>", "text/html");
         });
@@ -436,6 +444,33 @@ TEST_F(WebKitEngineTest, ReloadOfTextShowsTheTextAgainUnasked) {
     ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 4; }, waitSeconds));
     ASSERT_EQ(recorder->decisions.size(), 2u);
     EXPECT_EQ(recorder->decisions.back().type, NavigationType::Reload);
+}
+
+// No server's answer, the page's own or a frame's, may send the view to the
+// bridge: the decision never hears of such a redirect, and the page stays.
+TEST_F(WebKitEngineTest, RedirectToTheBridgeNeverReachesTheDecision) {
+    setSchemesClosedToRedirects({"KelvaCallback"});
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"page", address("/to-bridge")},
+        {"frame of another site", address("/framing?src=" + address("/to-bridge", "localhost"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->decisions.clear();
+        recorder->failures.clear();
+        recorder->finished = 0;
+        URLRequest request;
+        request.url = c.url;
+        view->loadRequest(request);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished + recorder->failures.size() > 0; },
+                                      waitSeconds));
+        RunLoop::runFor(1.0);  // room for a decision that must not come
+        EXPECT_FALSE(recorder->decidedOn("kelvacallback:"));
+    }
 }
 
 // A port that was free a moment ago: nothing listens there.
