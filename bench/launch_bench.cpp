@@ -1,7 +1,8 @@
 // Launch to the home page's finished load: the kelva client against a bare WebKit
 // window loading the same page from the local site. Both clocks run from the fork
-// to the engine's own load-finished event (the client prints it in automation mode,
-// the bare window prints "finished"), so neither is polled.
+// to the moment the engine's own load-finished line is read (the client prints it
+// in automation mode, the bare window prints "finished"), not to when a wait loop
+// happens to look.
 //
 // Two comparisons, measured in the same rounds:
 //  - the bare window as a user runs it, with GTK's default renderer (GL, or what
@@ -99,9 +100,11 @@ private:
     std::thread thread_;
 };
 
-// Ends a run: the last memory figures, then the process goes.
-void finish(Run& run, e2e::Process& process, PssSampler& sampler, Clock::time_point start) {
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+// Ends a run: the time the awaited line was read, the last memory figures, then
+// the process goes.
+void finish(Run& run, e2e::Process& process, PssSampler& sampler, Clock::time_point start, const std::string& line) {
+    auto end = process.lineTime(line).value_or(Clock::now());
+    run.seconds = std::chrono::duration<double>(end - start).count();
     run.peakPssKb = sampler.stop();
     for (const auto& [pid, name] : groupProcesses(process.pid())) {
         run.hwmKb += fieldKb("/proc/" + pid + "/status", "VmHWM:");
@@ -137,9 +140,9 @@ Run runClient(const e2e::Devsite& site, const std::string& binary, std::string* 
                         dir + "/stderr");
     PssSampler sampler(client.pid());
     Run run;
-    if (!client.waitForLine("automation: loaded " + site.url("/?from=1"), 60))
-        std::fprintf(stderr, "%s did not load the home page\n", binary.c_str());
-    finish(run, client, sampler, start);
+    const std::string loaded = "automation: loaded " + site.url("/?from=1");
+    if (!client.waitForLine(loaded, 60)) std::fprintf(stderr, "%s did not load the home page\n", binary.c_str());
+    finish(run, client, sampler, start, loaded);
     if (log) {
         std::ostringstream text;
         text << std::ifstream(dir + "/stderr").rdbuf();
@@ -159,7 +162,7 @@ Run runBare(const e2e::Devsite& site, const std::string& renderer) {
     PssSampler sampler(bare.pid());
     Run run;
     if (!bare.waitForLine("finished", 60)) std::fprintf(stderr, "bare window did not finish\n");
-    finish(run, bare, sampler, start);
+    finish(run, bare, sampler, start, "finished");
     return run;
 }
 

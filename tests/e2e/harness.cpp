@@ -164,11 +164,15 @@ void Process::readLoop() {
         while ((pos = pending.find('\n')) != std::string::npos) {
             std::lock_guard lock(mutex_);
             lines_.push_back(pending.substr(0, pos));
+            lineTimes_.push_back(std::chrono::steady_clock::now());
             pending.erase(0, pos + 1);
         }
     }
     std::lock_guard lock(mutex_);
-    if (!pending.empty()) lines_.push_back(pending);
+    if (!pending.empty()) {
+        lines_.push_back(pending);
+        lineTimes_.push_back(std::chrono::steady_clock::now());
+    }
 }
 
 void Process::writeLine(const std::string& line) {
@@ -194,6 +198,13 @@ std::optional<std::string> Process::waitForLine(const std::string& text, double 
         return false;
     }, timeoutSeconds);
     return found;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Process::lineTime(const std::string& text, size_t from) const {
+    std::lock_guard lock(mutex_);
+    for (size_t i = from; i < lines_.size(); ++i)
+        if (lines_[i].find(text) != std::string::npos) return lineTimes_[i];
+    return std::nullopt;
 }
 
 bool Process::running() {

@@ -50,6 +50,7 @@
 //                            in window coordinates
 // Addresses the client asks the system to open are not opened; each is printed as
 // "automation: opened <url>". Every finished page load is printed as "automation: loaded <url>".
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -106,6 +107,9 @@ public:
     std::vector<std::string> lines() const;
     // Waits for a line after index `from` that contains `text`; answers it.
     std::optional<std::string> waitForLine(const std::string& text, double timeoutSeconds, size_t from = 0);
+    // When the first line after `from` containing `text` was read (not when a
+    // wait noticed it); absent while there is none.
+    std::optional<std::chrono::steady_clock::time_point> lineTime(const std::string& text, size_t from = 0) const;
     bool running();
     int pid() const { return pid_; }
     // SIGTERM, then SIGKILL after `graceSeconds`; answers the wait status.
@@ -120,6 +124,7 @@ private:
     int status_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
+    std::vector<std::chrono::steady_clock::time_point> lineTimes_;   // one per line, as read
     std::thread reader_;
 };
 
