@@ -92,9 +92,8 @@ bool BNAppDelegate::didFinishLaunchingWithOptions(kit::Application&, const kit::
         window_->makeKeyAndVisible();
     }
 
-    kit::PushClient::registerForRemoteNotificationTypes(kit::RemoteNotificationTypeBadge |
-                                                        kit::RemoteNotificationTypeSound |
-                                                        kit::RemoteNotificationTypeAlert);
+    kit::PushClient::registerForRemoteNotificationTypes(
+        kit::RemoteNotificationTypeBadge | kit::RemoteNotificationTypeSound | kit::RemoteNotificationTypeAlert);
     kit::PushClient::setupWithOption(options);
     return true;
 }
@@ -102,7 +101,7 @@ bool BNAppDelegate::didFinishLaunchingWithOptions(kit::Application&, const kit::
 // --- Second stage --------------------------------------------------------------
 
 void BNAppDelegate::runApp() {
-    if (ranApp_) return;   // once per process, whoever asks again
+    if (ranApp_) return;  // once per process, whoever asks again
     ranApp_ = true;
 
     auto& statistics = kit::StatisticsClient::shared();
@@ -269,9 +268,7 @@ void BNAppDelegate::setTabBarHidden(bool hidden) {
     if (tabBarController_) tabBarController_->setTabBarHidden(hidden);
 }
 
-int BNAppDelegate::selectedTabIndex() const {
-    return tabBarController_ ? tabBarController_->selectedIndex() : -1;
-}
+int BNAppDelegate::selectedTabIndex() const { return tabBarController_ ? tabBarController_->selectedIndex() : -1; }
 
 int BNAppDelegate::tabCount() const {
     return tabBarController_ ? static_cast<int>(tabBarController_->viewControllers().size()) : 0;
@@ -281,13 +278,9 @@ void BNAppDelegate::selectTab(int index) {
     if (tabBarController_) tabBarController_->setSelectedIndex(index);
 }
 
-void BNAppDelegate::passLoginToHomePage(const std::optional<LoginData>& loginData) {
-    loginWithApp(loginData);
-}
+void BNAppDelegate::passLoginToHomePage(const std::optional<LoginData>& loginData) { loginWithApp(loginData); }
 
-void BNAppDelegate::passLogoutToHomePage() {
-    logoutWithApp();
-}
+void BNAppDelegate::passLogoutToHomePage() { logoutWithApp(); }
 
 // A new account screen each time, made from its interface file, with this host.
 void BNAppDelegate::openAccountScreen(kit::NavigationController& navigation) {

@@ -22,10 +22,10 @@ class RVQWebViewController;
 
 // One row of the tab table.
 struct TabEntry {
-    const char* title;       // strTitle
-    const char* path;        // on the site's mobile host
-    const char* imageName;   // pageTabImageName
-    const char* tabTitle;    // pageTabTitle
+    const char* title;      // strTitle
+    const char* path;       // on the site's mobile host
+    const char* imageName;  // pageTabImageName
+    const char* tabTitle;   // pageTabTitle
     bool isHomepage;
 };
 
@@ -41,9 +41,9 @@ public:
     static std::string tabAddress(int index);
 
     // The incoming callback schemes, formed from the configured identifiers.
-    static std::string qqMessagingScheme();   // "QQ" + 8 upper-case hex digits of qq.appId
-    static std::string wechatScheme();        // the WeChat application identifier
-    static std::string qqLoginScheme();       // "tencent" + qq.appId
+    static std::string qqMessagingScheme();  // "QQ" + 8 upper-case hex digits of qq.appId
+    static std::string wechatScheme();       // the WeChat application identifier
+    static std::string qqLoginScheme();      // "tencent" + qq.appId
 
     // The application's delegate when it is a BNAppDelegate, else null.
     static std::shared_ptr<BNAppDelegate> shared();
@@ -69,8 +69,7 @@ public:
     void applicationDidEnterBackground(kit::Application& application) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(kit::Application& application,
                                                           const std::vector<std::uint8_t>& token) override;
-    void didReceiveRemoteNotification(kit::Application& application,
-                                      const kit::NotificationPayload& payload) override;
+    void didReceiveRemoteNotification(kit::Application& application, const kit::NotificationPayload& payload) override;
     bool openURL(kit::Application& application, const std::string& url,
                  const std::optional<std::string>& sourceApplication) override;
     // The older entry point without a source application; same routing.

@@ -21,7 +21,7 @@ namespace {
 struct Options {
     std::optional<std::string> configFile;
     std::optional<std::string> dataDir;
-    std::vector<char*> rest;   // the program name and incoming addresses
+    std::vector<char*> rest;  // the program name and incoming addresses
 };
 
 std::optional<Options> readOptions(int argc, char** argv) {
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     kit::Config::loadDefault(options->configFile);
     if (options->dataDir) kit::Paths::setDataDir(*options->dataDir);
     auto& defaults = kit::UserDefaults::standard();
-    defaults.setSecretKeys({"QQToken"});   // the access token lives in the keyring
+    defaults.setSecretKeys({"QQToken"});  // the access token lives in the keyring
     defaults.loadFrom(kit::Paths::dataDir() + "/defaults.json");
     // One cookie store for the client's requests and its pages, kept across launches.
     kit::CookieStore::shared().persistIn(kit::Paths::dataDir() + "/Cookies/cookies.txt");

@@ -47,8 +47,10 @@ nlohmann::json state() {
     auto delegate = BNAppDelegate::shared();
     auto window = delegate ? delegate->window() : nullptr;
     auto root = window ? window->rootViewController() : nullptr;
-    s["root"] = !root ? "none" : (delegate->tabBarController() && root == delegate->tabBarController()) ? "tabs"
-              : (root == delegate->viewController() ? "tutorial" : "other");
+    s["root"] = !root ? "none"
+                : (delegate->tabBarController() && root == delegate->tabBarController())
+                    ? "tabs"
+                    : (root == delegate->viewController() ? "tutorial" : "other");
     s["tutorialPage"] = delegate && delegate->viewController() ? delegate->viewController()->currentPage() : -1;
     s["selectedTab"] = delegate && delegate->tabBarController() ? delegate->tabBarController()->selectedIndex() : -1;
     s["tabs"] = nlohmann::json::array();
@@ -212,7 +214,7 @@ std::shared_ptr<kit::Control> controlShowing(const std::shared_ptr<kit::View>& r
 }
 
 std::string tapMiddle(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<kit::View>& view) {
-    if (window) window->layoutIfNeeded();   // a bar item set just now is placed on the next pass
+    if (window) window->layoutIfNeeded();  // a bar item set just now is placed on the next pass
     if (!window || !view || !view->window()) return "not found";
     kit::Rect frame = view->convertRectTo(view->bounds(), nullptr);
     window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
@@ -250,8 +252,10 @@ nlohmann::json refreshState() {
     auto page = selectedPage();
     if (!page || !page->currentScrollView()) return nullptr;
     auto scroll = page->currentScrollView();
-    nlohmann::json s = {{"offset", scroll->contentOffset().y}, {"dragging", scroll->isDragging()},
-                        {"header", nullptr}, {"control", nullptr}};
+    nlohmann::json s = {{"offset", scroll->contentOffset().y},
+                        {"dragging", scroll->isDragging()},
+                        {"header", nullptr},
+                        {"control", nullptr}};
     if (auto header = std::dynamic_pointer_cast<PullToRefreshView>(page->webView()->viewWithTag(998)))
         s["header"] = {{"state", header->state()}, {"status", header->statusLabel()->text().value_or("")}};
     if (auto control = page->refreshControl())
@@ -397,8 +401,7 @@ void start() {
         &observer, kit::kWebViewDidFinishLoadNotification,
         [](const kit::Notification& note) { say("loaded " + note.userInfo.at("url")); });
     std::thread([] {
-        for (std::string line; std::getline(std::cin, line);)
-            kit::MainQueue::async([line] { say(perform(line)); });
+        for (std::string line; std::getline(std::cin, line);) kit::MainQueue::async([line] { say(perform(line)); });
     }).detach();
 }
 

@@ -63,9 +63,7 @@ UpdateDescription UpdateCheck::readDescription(const std::optional<std::string>&
     return d;
 }
 
-bool UpdateCheck::isNewer(const std::string& version, const std::string& current) {
-    return version > current;
-}
+bool UpdateCheck::isNewer(const std::string& version, const std::string& current) { return version > current; }
 
 std::string UpdateCheck::messageFromText(const std::string& text) {
     static const std::string separator = "&amp;";

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace kit { class HandlerAlertView; }
+namespace kit {
+class HandlerAlertView;
+}
 
 // The seven values of one check, starting from their defaults.
 struct UpdateDescription {
@@ -22,9 +24,9 @@ struct UpdateDescription {
 struct UpdatePrompt {
     std::string title;
     std::string message;
-    std::string url;                      // opened by the first button
+    std::string url;  // opened by the first button
     std::string button1;
-    std::optional<std::string> button2;   // absent when the update is forced
+    std::optional<std::string> button2;  // absent when the update is forced
 };
 
 struct UpdateCheck {

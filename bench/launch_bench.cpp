@@ -44,7 +44,7 @@ struct Run {
     double seconds = 0;
     long peakPssKb = 0;
     long hwmKb = 0;
-    std::map<std::string, std::pair<int, long>> processes;   // command name -> count, PSS kB at the end
+    std::map<std::string, std::pair<int, long>> processes;  // command name -> count, PSS kB at the end
 };
 
 // The processes of a group: pid and command name.
@@ -136,8 +136,7 @@ Run runClient(const e2e::Devsite& site, const std::string& binary, std::string* 
     std::string dir = e2e::makeScratchDir("bench-client");
     std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
     auto start = Clock::now();
-    e2e::Process client({binary, "--config", site.configPath(), "--data-dir", dir}, environment(dir),
-                        dir + "/stderr");
+    e2e::Process client({binary, "--config", site.configPath(), "--data-dir", dir}, environment(dir), dir + "/stderr");
     PssSampler sampler(client.pid());
     Run run;
     const std::string loaded = "automation: loaded " + site.url("/?from=1");
@@ -190,17 +189,17 @@ double medianKb(const std::vector<Run>& runs, long Run::*field) {
 }
 
 void report(const char* label, const std::vector<Run>& runs) {
-    std::printf("%s:\n  median %.3f s, peak PSS %.1f MB (max %.1f), sum of VmHWM %.1f MB; last run's processes, PSS at the end:",
-                label,
-                medianOf(runs, &Run::seconds), medianKb(runs, &Run::peakPssKb) / 1024,
+    std::printf("%s:\n  median %.3f s, peak PSS %.1f MB (max %.1f), sum of VmHWM %.1f MB; last run's processes, PSS at "
+                "the end:",
+                label, medianOf(runs, &Run::seconds), medianKb(runs, &Run::peakPssKb) / 1024,
                 std::max_element(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.peakPssKb < b.peakPssKb; })
-                        ->peakPssKb / 1024.0,
+                        ->peakPssKb /
+                    1024.0,
                 medianKb(runs, &Run::hwmKb) / 1024);
     for (const auto& [name, figures] : runs.back().processes)
         std::printf(" %s x%d %.1f MB", name.c_str(), figures.first, figures.second / 1024.0);
     std::printf("\n");
 }
-
 
 struct Subject {
     std::string label;

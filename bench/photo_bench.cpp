@@ -113,8 +113,7 @@ int run(const std::vector<std::string>& argv) {
 }
 
 std::vector<std::string> vipsArgs(bool square, const std::vector<fs::path>& inputs, const fs::path& out) {
-    std::vector<std::string> args{"vipsthumbnail", "--vips-concurrency=1", "--size",
-                                  square ? "350x350" : "263x350"};
+    std::vector<std::string> args{"vipsthumbnail", "--vips-concurrency=1", "--size", square ? "350x350" : "263x350"};
     if (square) {
         args.push_back("--smartcrop");
         args.push_back("centre");
@@ -159,7 +158,7 @@ int main(int argc, char** argv) {
     for (bool square : {false, true}) {
         std::vector<double> ours, tool, shared;
         Result last{};
-        kelva(photo, square);   // warm: libraries loaded, file in the page cache
+        kelva(photo, square);  // warm: libraries loaded, file in the page cache
         run(vipsArgs(square, {photo}, dir));
         for (int round = 0; round < runs; ++round) {
             double sum = 0;

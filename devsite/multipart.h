@@ -8,10 +8,10 @@
 namespace devsite {
 
 struct FormPart {
-  std::string name;
-  std::string filename;
-  std::string contentType;
-  std::string data;
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string data;
 };
 
 // The boundary of a "multipart/form-data; boundary=..." type; empty when none.

@@ -18,10 +18,10 @@ namespace devsite {
 namespace {
 
 struct Page {
-  const char* path;
-  const char* title;
-  const char* body;     // www/pages/BODY.html
-  const char* channel;  // the channel lit in the page's channel strip, if any
+    const char* path;
+    const char* title;
+    const char* body;     // www/pages/BODY.html
+    const char* channel;  // the channel lit in the page's channel strip, if any
 };
 
 constexpr Page kPages[] = {
@@ -42,21 +42,24 @@ constexpr Page kPages[] = {
 };
 
 std::string contentType(const std::filesystem::path& file) {
-  static const std::map<std::string, std::string> types = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},   {".png", "image/png"},
-      {".jpg", "image/jpeg"},                {".json", "application/json; charset=utf-8"},
-      {".xml", "text/xml; charset=utf-8"},   {".txt", "text/plain; charset=utf-8"}};
-  auto it = types.find(file.extension().string());
-  return it == types.end() ? "application/octet-stream" : it->second;
+    static const std::map<std::string, std::string> types = {{".html", "text/html; charset=utf-8"},
+                                                             {".js", "text/javascript; charset=utf-8"},
+                                                             {".css", "text/css; charset=utf-8"},
+                                                             {".png", "image/png"},
+                                                             {".jpg", "image/jpeg"},
+                                                             {".json", "application/json; charset=utf-8"},
+                                                             {".xml", "text/xml; charset=utf-8"},
+                                                             {".txt", "text/plain; charset=utf-8"}};
+    auto it = types.find(file.extension().string());
+    return it == types.end() ? "application/octet-stream" : it->second;
 }
 
 // A site page: the shared head and foot around the content `body`.
 std::string sitePage(const Exchange& x, const std::string& title, const std::string& body, const std::string& channel) {
-  return x.render("page.html", {{"title", title},
-                                {"body", body},
-                                {"channel", "on-" + (channel.empty() ? std::string("none") : channel)},
-                                {"theme", x.files["site.css"]}});
+    return x.render("page.html", {{"title", title},
+                                  {"body", body},
+                                  {"channel", "on-" + (channel.empty() ? std::string("none") : channel)},
+                                  {"theme", x.files["site.css"]}});
 }
 
 }  // namespace
@@ -64,46 +67,47 @@ std::string sitePage(const Exchange& x, const std::string& title, const std::str
 void foreignPage(Exchange& x) { x.html(x.render("foreign.html", {})); }
 
 bool staticFile(Exchange& x, const std::string& wwwDir) {
-  std::filesystem::path relative = std::filesystem::path(x.req.path).relative_path();
-  for (const auto& part : relative)
-    if (part == "..") return false;
-  std::filesystem::path file = std::filesystem::path(wwwDir) / relative;
-  if (std::filesystem::is_directory(file)) file /= "index.html";
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  x.res.set_content(bytes.str(), contentType(file));
-  return true;
+    std::filesystem::path relative = std::filesystem::path(x.req.path).relative_path();
+    for (const auto& part : relative)
+        if (part == "..") return false;
+    std::filesystem::path file = std::filesystem::path(wwwDir) / relative;
+    if (std::filesystem::is_directory(file)) file /= "index.html";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    x.res.set_content(bytes.str(), contentType(file));
+    return true;
 }
 
 void addPageRoutes(Router& router) {
-  for (const Page& page : kPages) {
-    router.add("GET", page.path, [page](Exchange& x) {
-      if (x.state.mode("pages") == "noanswer") return x.answerNothing();
-      // Held: the answer waits until the mode changes (at most a minute), so a
-      // test can look at the client while a page is loading.
-      for (int i = 0; i < 1200 && x.state.mode("pages") == "hold"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      x.html(sitePage(x, page.title, x.render(std::string("pages/") + page.body + ".html", {}), page.channel));
+    for (const Page& page : kPages) {
+        router.add("GET", page.path, [page](Exchange& x) {
+            if (x.state.mode("pages") == "noanswer") return x.answerNothing();
+            // Held: the answer waits until the mode changes (at most a minute), so a
+            // test can look at the client while a page is loading.
+            for (int i = 0; i < 1200 && x.state.mode("pages") == "hold"; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            x.html(sitePage(x, page.title, x.render(std::string("pages/") + page.body + ".html", {}), page.channel));
+        });
+    }
+    router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
+    // What a page cannot show: a download, and a redirect out of the web to a local file.
+    router.add("GET", "/download/kelva.apk", [](Exchange& x) {
+        x.res.set_content(std::string(4096, 'K'), "application/vnd.android.package-archive");
     });
-  }
-  router.add("GET", "/bridge/", [](Exchange& x) { x.html(x.render("bridge.html", {})); });
-  // What a page cannot show: a download, and a redirect out of the web to a local file.
-  router.add("GET", "/download/kelva.apk", [](Exchange& x) {
-    x.res.set_content(std::string(4096, 'K'), "application/vnd.android.package-archive");
-  });
-  router.add("GET", "/to-file", [](Exchange& x) { x.res.set_redirect("file:///etc/hostname"); });
-  // A page that sets a site cookie (path "/", for `maxage` seconds when given)
-  // and may be kept for ten minutes.
-  router.add("GET", "/cookie/set", [](Exchange& x) {
-    std::string lasting = x.param("maxage").empty() ? "" : "; Max-Age=" + std::to_string(std::atoi(x.param("maxage").c_str()));
-    x.res.set_header("Set-Cookie", x.param("name") + "=" + x.param("value") + "; Path=/" + lasting);
-    x.res.set_header("Cache-Control", "max-age=600");
-    x.html(sitePage(x, "设置Cookie", "<section class=\"card\"><p>Cookie 已设置。</p></section>", ""));
-  });
-  // Recorded like every request; answered with nothing to show.
-  router.add("GET", "/__report", [](Exchange& x) { x.res.status = 204; });
+    router.add("GET", "/to-file", [](Exchange& x) { x.res.set_redirect("file:///etc/hostname"); });
+    // A page that sets a site cookie (path "/", for `maxage` seconds when given)
+    // and may be kept for ten minutes.
+    router.add("GET", "/cookie/set", [](Exchange& x) {
+        std::string lasting =
+            x.param("maxage").empty() ? "" : "; Max-Age=" + std::to_string(std::atoi(x.param("maxage").c_str()));
+        x.res.set_header("Set-Cookie", x.param("name") + "=" + x.param("value") + "; Path=/" + lasting);
+        x.res.set_header("Cache-Control", "max-age=600");
+        x.html(sitePage(x, "设置Cookie", "<section class=\"card\"><p>Cookie 已设置。</p></section>", ""));
+    });
+    // Recorded like every request; answered with nothing to show.
+    router.add("GET", "/__report", [](Exchange& x) { x.res.status = 204; });
 }
 
 }  // namespace devsite

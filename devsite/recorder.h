@@ -14,25 +14,27 @@
 
 #include <nlohmann/json.hpp>
 
-namespace httplib { struct Request; }
+namespace httplib {
+struct Request;
+}
 
 namespace devsite {
 
 class Recorder {
 public:
-  explicit Recorder(const std::optional<std::string>& file = std::nullopt);
+    explicit Recorder(const std::optional<std::string>& file = std::nullopt);
 
-  void add(const httplib::Request& request);
-  static nlohmann::ordered_json entry(const httplib::Request& request);
+    void add(const httplib::Request& request);
+    static nlohmann::ordered_json entry(const httplib::Request& request);
 
-  // Every entry, or those with this exact path.
-  nlohmann::ordered_json entries(const std::optional<std::string>& path = std::nullopt) const;
-  void clear();  // the in-memory record only; the file keeps everything
+    // Every entry, or those with this exact path.
+    nlohmann::ordered_json entries(const std::optional<std::string>& path = std::nullopt) const;
+    void clear();  // the in-memory record only; the file keeps everything
 
 private:
-  mutable std::mutex mutex_;
-  std::vector<nlohmann::ordered_json> entries_;
-  std::ofstream file_;
+    mutable std::mutex mutex_;
+    std::vector<nlohmann::ordered_json> entries_;
+    std::ofstream file_;
 };
 
 }  // namespace devsite

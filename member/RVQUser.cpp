@@ -45,9 +45,7 @@ std::future<std::optional<std::string>> takeAheadRead() {
     return std::move(aheadRead());
 }
 
-std::optional<std::string> readStoredUUID() {
-    return kit::Keychain::read(kKeychainService, kKeychainAccount);
-}
+std::optional<std::string> readStoredUUID() { return kit::Keychain::read(kKeychainService, kKeychainAccount); }
 
 void hideNewestOverlay() {
     if (auto window = lastWindow()) kit::ProgressHUD::hideHUDForView(window, true);
@@ -86,7 +84,7 @@ std::string RVQUser::getUUID() {
 
 std::string RVQUser::resetUUID() {
     {
-        auto stale = takeAheadRead();   // read before this write: out of date (waits for it to end)
+        auto stale = takeAheadRead();  // read before this write: out of date (waits for it to end)
     }
     std::string fresh = kit::makeUUID();
     // A failed write leaves the new identifier to this object alone.
@@ -105,9 +103,7 @@ std::shared_ptr<kit::QQLoginSession> RVQUser::qqLoginSession() {
     return qqLoginSession_;
 }
 
-void RVQUser::setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session) {
-    qqLoginSession_ = std::move(session);
-}
+void RVQUser::setQqLoginSession(std::shared_ptr<kit::QQLoginSession> session) { qqLoginSession_ = std::move(session); }
 
 void RVQUser::loginQQWithCompletionHandler(LoginCompletion completion) {
     completionHandler_ = std::move(completion);
@@ -210,8 +206,8 @@ void RVQUser::addShareToQQZone(const std::string& url, const std::string& title,
     });
 }
 
-void RVQUser::internalAddShareToQQZone(const std::string& url, const std::string& title,
-                                       const std::string& description, const std::string& image) {
+void RVQUser::internalAddShareToQQZone(const std::string& url, const std::string& title, const std::string& description,
+                                       const std::string& image) {
     kit::QQApiInterface::sendReqToQZone({url, title, description, image});
 }
 
@@ -220,11 +216,11 @@ std::string RVQUser::composeLoginUrl(const std::string& returnUrl) {
     // so the site reads a "qqlogin" parameter.
     auto escaped = [](const std::optional<std::string>& value) { return kit::addressEscape(kit::format("%@", value)); };
     auto session = qqLoginSession();
-    std::string pairs = "\"token\":\"" + escaped(session->accessToken()) + "\",\"openid\":\"" +
-                        escaped(session->openId()) + "\"";
+    std::string pairs =
+        "\"token\":\"" + escaped(session->accessToken()) + "\",\"openid\":\"" + escaped(session->openId()) + "\"";
     for (const auto& [key, value] : userInfo_) pairs += ",\"" + key + "\":\"" + value + "\"";
-    return "http://" + kit::Config::string("hosts.login") + "/app/qq/android/?type=login&ckurl=" +
-           escaped(returnUrl) + "&phoneid=1&did=" + getUUID() + "&" + escaped("qqlogin={" + pairs + "}");
+    return "http://" + kit::Config::string("hosts.login") + "/app/qq/android/?type=login&ckurl=" + escaped(returnUrl) +
+           "&phoneid=1&did=" + getUUID() + "&" + escaped("qqlogin={" + pairs + "}");
 }
 
 LoginData storedLoginData() {

@@ -82,8 +82,8 @@ public:
 
 private:
     void callCompletionHandlerStatus(bool status, const std::optional<LoginData>& loginData);
-    void internalAddShareToQQZone(const std::string& url, const std::string& title,
-                                  const std::string& description, const std::string& image);
+    void internalAddShareToQQZone(const std::string& url, const std::string& title, const std::string& description,
+                                  const std::string& image);
 
     std::optional<std::vector<std::string>> permissions_;
     LoginCompletion completionHandler_;

@@ -57,9 +57,7 @@ std::optional<std::string> bodyOf(const kit::URLResult& result) {
 
 }  // namespace
 
-std::shared_ptr<HttpHelper> HttpHelper::create() {
-    return std::shared_ptr<HttpHelper>(new HttpHelper);
-}
+std::shared_ptr<HttpHelper> HttpHelper::create() { return std::shared_ptr<HttpHelper>(new HttpHelper); }
 
 // One-call forms.
 
@@ -75,7 +73,8 @@ std::optional<std::string> HttpHelper::sendPostRequestToURL(const std::string& u
     return create()->sendPostRequest(url, params);
 }
 
-void HttpHelper::sendAsyncPostRequestToURL(const std::string& url, const HttpParams& params, CompletionHandler handler) {
+void HttpHelper::sendAsyncPostRequestToURL(const std::string& url, const HttpParams& params,
+                                           CompletionHandler handler) {
     create()->sendAsyncPostRequest(url, params, std::move(handler));
 }
 
@@ -236,10 +235,10 @@ std::optional<std::string> HttpHelper::sendRequest(const kit::URLRequest& reques
 }
 
 void HttpHelper::sendAsyncRequest(const kit::URLRequest& request, CompletionHandler handler) {
-    kit::URLLoader::sendAsynchronous(request, [self = shared_from_this(), handler = std::move(handler)](
-                                                  const kit::URLResult& result) {
-        self->response_ = result.response;
-        self->error_ = result.error;
-        if (handler) handler(result.response, bodyOf(result), result.error);
-    });
+    kit::URLLoader::sendAsynchronous(
+        request, [self = shared_from_this(), handler = std::move(handler)](const kit::URLResult& result) {
+            self->response_ = result.response;
+            self->error_ = result.error;
+            if (handler) handler(result.response, bodyOf(result), result.error);
+        });
 }

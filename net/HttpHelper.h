@@ -15,9 +15,9 @@ using HttpParams = std::vector<std::pair<std::string, std::string>>;
 
 class HttpHelper : public std::enable_shared_from_this<HttpHelper> {
 public:
-    using CompletionHandler = std::function<void(const std::optional<kit::URLResponse>& response,
-                                                 const std::optional<std::string>& data,
-                                                 const std::optional<kit::URLError>& error)>;
+    using CompletionHandler =
+        std::function<void(const std::optional<kit::URLResponse>& response, const std::optional<std::string>& data,
+                           const std::optional<kit::URLError>& error)>;
 
     static constexpr const char* kBoundary = "---------------------------14737809831466499882746641449";
 
@@ -41,7 +41,8 @@ public:
     void sendAsyncGetRequest(const std::string& url, const HttpParams& params, CompletionHandler handler);
     std::optional<std::string> sendPostRequest(const std::string& url, const HttpParams& params);
     void sendAsyncPostRequest(const std::string& url, const HttpParams& params, CompletionHandler handler);
-    std::optional<std::string> sendPostRequest(const std::string& url, const HttpParams& params, const HttpParams& files);
+    std::optional<std::string> sendPostRequest(const std::string& url, const HttpParams& params,
+                                               const HttpParams& files);
     void sendAsyncPostRequest(const std::string& url, const HttpParams& params, const HttpParams& files,
                               CompletionHandler handler);
 

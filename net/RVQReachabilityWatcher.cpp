@@ -11,8 +11,7 @@ std::shared_ptr<RVQReachabilityWatcher> RVQReachabilityWatcher::sharedWatcher() 
         auto watcher = std::make_shared<RVQReachabilityWatcher>();
         // Listening starts only at activation, after the first tab has asked to load;
         // without this a connected machine would show the offline page at start.
-        watcher->takeInternetStatus(
-            kit::Reachability::forInternetConnection()->currentReachabilityStatus());
+        watcher->takeInternetStatus(kit::Reachability::forInternetConnection()->currentReachabilityStatus());
         return new std::shared_ptr<RVQReachabilityWatcher>(std::move(watcher));
     }();
     return *shared;
@@ -38,9 +37,7 @@ void RVQReachabilityWatcher::startListening() {
     hostReachable_->startNotifier();
 }
 
-void RVQReachabilityWatcher::stopListening() {
-    kit::NotificationCenter::defaultCenter().removeObserver(this);
-}
+void RVQReachabilityWatcher::stopListening() { kit::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void RVQReachabilityWatcher::takeInternetStatus(NetworkStatus status) {
     internetActive_ = status != NetworkStatus::NotReachable;
@@ -66,12 +63,9 @@ void RVQReachabilityWatcher::checkNetworkStatus(const kit::Notification&) {
 
     NetworkStatus host = statusOf(hostReachable_);
     switch (host) {
-    case NetworkStatus::ReachableViaWWAN:
-        kit::logLine("A gateway to the host server is working via WWAN."); break;
-    case NetworkStatus::ReachableViaWiFi:
-        kit::logLine("A gateway to the host server is working via WIFI."); break;
-    case NetworkStatus::NotReachable:
-        kit::logLine("A gateway to the host server is down."); break;
+    case NetworkStatus::ReachableViaWWAN: kit::logLine("A gateway to the host server is working via WWAN."); break;
+    case NetworkStatus::ReachableViaWiFi: kit::logLine("A gateway to the host server is working via WIFI."); break;
+    case NetworkStatus::NotReachable: kit::logLine("A gateway to the host server is down."); break;
     }
     hostActive_ = host != NetworkStatus::NotReachable;
 

@@ -20,9 +20,7 @@ void BNVWeixinHandler::sendText(const OptString& text, kit::WeChatScene scene) {
     kit::WeChatClient::sendReq(request);
 }
 
-void BNVWeixinHandler::sendTextContentToFriends(const OptString& text) {
-    sendText(text, kit::WeChatScene::Timeline);
-}
+void BNVWeixinHandler::sendTextContentToFriends(const OptString& text) { sendText(text, kit::WeChatScene::Timeline); }
 
 void BNVWeixinHandler::sendTextContentToFriends(const OptString& text, const Callback& handler) {
     setCallback(handler);
@@ -72,11 +70,8 @@ void BNVWeixinHandler::onReq(const kit::WeChatRequest& request) {
                   0);
         break;
     }
-    case kit::WeChatRequest::Kind::Launch:
-        showAlert("从微信启动", "这是从微信启动的消息", 0);
-        break;
-    case kit::WeChatRequest::Kind::Other:
-        break;
+    case kit::WeChatRequest::Kind::Launch: showAlert("从微信启动", "这是从微信启动的消息", 0); break;
+    case kit::WeChatRequest::Kind::Other: break;
     }
 }
 

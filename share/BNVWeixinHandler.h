@@ -26,7 +26,7 @@ public:
 
     std::int32_t scene() const { return scene_; }
     const Callback& callback() const { return callback_; }
-    void setCallback(const Callback& callback) { callback_ = callback; }   // a copy is kept
+    void setCallback(const Callback& callback) { callback_ = callback; }  // a copy is kept
 
     // Text message to the WeChat timeline; the stored callback stays as it is.
     void sendTextContentToFriends(const OptString& text);

@@ -19,7 +19,6 @@ namespace {
 constexpr int kMaxPictureSide = 1024;
 constexpr long long kMaxPictureSourcePixels = 4096LL * 4096;
 
-
 using OptString = GHShare::OptString;
 
 struct PanelRow {
@@ -88,23 +87,18 @@ std::shared_ptr<GHShare> GHShare::sharedHandler() {
 }
 
 GHShare::GHShare()
-    : strShareImg_(defaultShareImg()),
-      strShareText_(defaultShareText()),
-      strShareLink_(defaultShareLink()),
+    : strShareImg_(defaultShareImg()), strShareText_(defaultShareText()), strShareLink_(defaultShareLink()),
       strShareTitle_(defaultShareTitle()) {}
 
 std::string GHShare::defaultShareImg() { return kit::Paths::resourcePath("weixin_thumb@2x", "png"); }
 
-std::string GHShare::defaultShareText() {
-    return "骚年，我刚刚发现了一款基友必备神器，咔咔玩家圈，好基友，一辈子。";
-}
+std::string GHShare::defaultShareText() { return "骚年，我刚刚发现了一款基友必备神器，咔咔玩家圈，好基友，一辈子。"; }
 
 std::string GHShare::defaultShareLink() { return wwwSiteAddress("/app/"); }
 
 std::string GHShare::defaultShareTitle() { return "咔咔玩家圈"; }
 
-void GHShare::setShareInfo(const OptString& img, const OptString& text, const OptString& link,
-                           const OptString& title) {
+void GHShare::setShareInfo(const OptString& img, const OptString& text, const OptString& link, const OptString& title) {
     strShareImg_ = img;
     strShareText_ = text;
     strShareLink_ = link;
@@ -117,8 +111,8 @@ void GHShare::showSharePannel(const std::shared_ptr<kit::View>& view) {
         captions.emplace_back(row.caption);
         icons.emplace_back(row.icon);
     }
-    auto panel = std::make_shared<kit::SharePanel>(std::string("分享到社交平台"), weak_from_this(), "取消",
-                                                   captions, icons);
+    auto panel =
+        std::make_shared<kit::SharePanel>(std::string("分享到社交平台"), weak_from_this(), "取消", captions, icons);
     panel->showInView(view);
     panel_ = panel;
 }
@@ -196,8 +190,7 @@ void GHShare::shareToWeixin(const OptString& text, const OptString& img, const O
     shareToFriends(text, img, link, title);
 }
 
-void GHShare::shareToQZone(const OptString& text, const OptString& img, const OptString& link,
-                           const OptString& title) {
+void GHShare::shareToQZone(const OptString& text, const OptString& img, const OptString& link, const OptString& title) {
     auto picture = preparePicture(img);
     std::string body = textFollowedByLink(text, link);
     send(kit::SharingClient::content(body, body, picture, title, link, text, kit::ShareContentType::Text),

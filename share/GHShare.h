@@ -23,9 +23,9 @@ public:
     GHShare();
 
     // The default share content (what a screen starts its own four fields with).
-    static std::string defaultShareImg();     // path of the resource picture "weixin_thumb@2x.png"
+    static std::string defaultShareImg();  // path of the resource picture "weixin_thumb@2x.png"
     static std::string defaultShareText();
-    static std::string defaultShareLink();    // http://<www host>/app/
+    static std::string defaultShareLink();  // http://<www host>/app/
     static std::string defaultShareTitle();
 
     const OptString& strShareImg() const { return strShareImg_; }

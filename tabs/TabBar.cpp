@@ -64,7 +64,7 @@ void TabBar::layoutSubviews() {
     float x = b.minX();
     for (auto& tab : tabs_) {
         float width = tabWidth;
-        if (remainder >= 1) {   // whole points only, so a fractional width cannot widen every tab
+        if (remainder >= 1) {  // whole points only, so a fractional width cannot widen every tab
             width += 1;
             remainder -= 1;
         }

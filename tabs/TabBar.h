@@ -35,7 +35,7 @@ private:
     void detach();
 
     Tabs tabs_;
-    std::vector<int> tapTokens_;   // one per tab, to let go of old tabs
+    std::vector<int> tapTokens_;  // one per tab, to let go of old tabs
     std::shared_ptr<TabButton> selectedTab_;
     std::weak_ptr<TabBarDelegate> delegate_;
 };

@@ -56,7 +56,7 @@ void TabBarController::setSelectedViewController(const std::shared_ptr<kit::View
         if (controller) controller->view();
         return;
     }
-    auto incomingView = controller ? controller->view() : nullptr;   // loaded before it hears it appears
+    auto incomingView = controller ? controller->view() : nullptr;  // loaded before it hears it appears
     // Children are not registered with the window, so they hear their appearance from here.
     bool passAppearance = visible_;
     if (passAppearance && outgoing) outgoing->beginAppearance(false, false);
@@ -130,10 +130,8 @@ void TabBarController::viewDidDisappear(bool animated) {
 // The strip ---------------------------------------------------------------------
 
 void TabBarController::setTabBarHidden(bool hidden) {
-    if (hidden)
-        hideTabBar(0, false);
-    else
-        showTabBar(0, false);
+    if (hidden) hideTabBar(0, false);
+    else showTabBar(0, false);
 }
 
 void TabBarController::hideTabBar(int direction, bool animated) {
@@ -148,11 +146,10 @@ void TabBarController::hideTabBar(int direction, bool animated) {
     std::weak_ptr<TabBar> weakBar = tabBar_;
     auto slide = ++*slides_;
     kit::View::animate(
-        animated ? slideDuration : 0,
-        [&] { tabBar_->setTransform(kit::Transform::translation(distance, 0)); },
+        animated ? slideDuration : 0, [&] { tabBar_->setTransform(kit::Transform::translation(distance, 0)); },
         [weakBar, slide, counter = slides_](bool) {
             auto bar = weakBar.lock();
-            if (!bar || *counter != slide) return;   // a later slide has taken over
+            if (!bar || *counter != slide) return;  // a later slide has taken over
             bar->setHidden(true);
             bar->setTransform(kit::Transform::identity());
         });
@@ -166,19 +163,17 @@ void TabBarController::showTabBar(int direction, bool animated) {
     std::weak_ptr<TabBarView> weakView = tabBarView_;
     auto slide = ++*slides_;
     kit::View::animate(
-        animated ? slideDuration : 0,
-        [&] { tabBar_->setTransform(kit::Transform::identity()); },
+        animated ? slideDuration : 0, [&] { tabBar_->setTransform(kit::Transform::identity()); },
         [weakView, slide, counter = slides_](bool) {
             auto view = weakView.lock();
-            if (!view || *counter != slide) return;   // a later slide has taken over
+            if (!view || *counter != slide) return;  // a later slide has taken over
             view->setIsTabBarHidding(false);
             view->setNeedsLayout();
         });
 }
 
 void TabBarController::willShowViewController(kit::NavigationController& navigationController,
-                                              const std::shared_ptr<kit::ViewController>& controller,
-                                              bool animated) {
+                                              const std::shared_ptr<kit::ViewController>& controller, bool animated) {
     const Controllers& stack = navigationController.viewControllers();
     if (!prevViewControllers_) prevViewControllers_ = stack;
     std::size_t p = prevViewControllers_->size(), n = stack.size();
@@ -186,8 +181,6 @@ void TabBarController::willShowViewController(kit::NavigationController& navigat
     bool nh = controller && controller->hidesBottomBarWhenPushed();
     prevViewControllers_ = stack;
     int direction = p <= n ? 1 : 0;
-    if (nh && !ph)
-        hideTabBar(direction, animated);
-    else if (ph && !nh)
-        showTabBar(direction, animated);
+    if (nh && !ph) hideTabBar(direction, animated);
+    else if (ph && !nh) showTabBar(direction, animated);
 }

@@ -16,9 +16,7 @@
 #include "tabs/TabBarDelegate.h"
 #include "tabs/TabBarView.h"
 
-class TabBarController : public kit::ViewController,
-                         public TabBarDelegate,
-                         public kit::NavigationControllerDelegate {
+class TabBarController : public kit::ViewController, public TabBarDelegate, public kit::NavigationControllerDelegate {
 public:
     using Controllers = std::vector<std::shared_ptr<kit::ViewController>>;
 

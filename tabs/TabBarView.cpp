@@ -30,6 +30,6 @@ void TabBarView::layoutSubviews() {
     }
     if (contentView_) {
         contentView_->setFrame({0, 0, b.width(), isTabBarHidding_ ? b.height() : b.height() - stripHeight});
-        contentView_->setNeedsLayout();   // laid out later in this same pass
+        contentView_->setNeedsLayout();  // laid out later in this same pass
     }
 }

@@ -127,8 +127,9 @@ void TabButton::drawPicture(kit::GraphicsContext& context, bool selected) {
     const std::string title = tabTitle_.value_or("");
     float titleHeight = 0;
     if (showTitle && !title.empty())
-        titleHeight = kit::measureText(title, tabTitleFont, {r.width(), kit::kUnlimited},
-                                       kit::LineBreak::TruncateMiddle, 1).height;
+        titleHeight =
+            kit::measureText(title, tabTitleFont, {r.width(), kit::kUnlimited}, kit::LineBreak::TruncateMiddle, 1)
+                .height;
     TabButtonBoxes boxes = tabButtonBoxes(r, iconSize, showTitle, titleHeight);
 
     if (selected) {
@@ -139,8 +140,8 @@ void TabButton::drawPicture(kit::GraphicsContext& context, bool selected) {
     if (icon && !boxes.iconDrawRect.isEmpty()) context.drawImage(*icon, boxes.iconDrawRect);
 
     if (showTitle && !title.empty()) {
-        kit::Color color = selected ? selectedTextColor_.value_or(defaultSelectedTextColor)
-                                    : textColor_.value_or(defaultTextColor);
+        kit::Color color =
+            selected ? selectedTextColor_.value_or(defaultSelectedTextColor) : textColor_.value_or(defaultTextColor);
         kit::drawText(context, title, boxes.titleBox, tabTitleFont, color, kit::LineBreak::TruncateMiddle,
                       kit::TextAlignment::Center, 1);
     }

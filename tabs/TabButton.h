@@ -57,5 +57,5 @@ private:
     double fadeStart_ = 0;
     double fadeDuration_ = 0;
     bool fadeFrameScheduled_ = false;
-    std::optional<bool> drawnSelected_;   // the state last drawn, none before the first drawing
+    std::optional<bool> drawnSelected_;  // the state last drawn, none before the first drawing
 };

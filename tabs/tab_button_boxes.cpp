@@ -22,7 +22,7 @@ TabButtonBoxes tabButtonBoxes(Rect r, kit::Size iconSize, bool titleShown, float
 
     float m = std::min(ih, std::min(A.width(), A.height()));
     float width = 0, height = 0;
-    if (ih > 0) {   // a missing icon has no size, and no ratio
+    if (ih > 0) {  // a missing icon has no size, and no ratio
         float ratio = iw / ih;
         if (iw >= ih) {
             width = m;

@@ -5,13 +5,13 @@
 #include "kit/graphics/geometry.h"
 
 struct TabButtonBoxes {
-    kit::Rect container;    // the bounds less the margins
-    kit::Rect content;      // icon and title together, centred in the container
-    kit::Rect titleBox;     // the bottom of the content box; empty when no title shows
-    kit::Rect iconArea;     // the content box above the title
-    kit::Rect iconBox;      // the icon's box, before the flip
+    kit::Rect container;  // the bounds less the margins
+    kit::Rect content;    // icon and title together, centred in the container
+    kit::Rect titleBox;   // the bottom of the content box; empty when no title shows
+    kit::Rect iconArea;   // the content box above the title
+    kit::Rect iconBox;    // the icon's box, before the flip
     float flipLine = 0;
-    kit::Rect iconDrawRect; // where the icon is drawn upright, in the tab's coordinates
+    kit::Rect iconDrawRect;  // where the icon is drawn upright, in the tab's coordinates
 };
 
 // titleHeight counts only when titleShown; a missing icon has size 0 x 0.

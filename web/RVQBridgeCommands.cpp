@@ -121,8 +121,8 @@ void nothing(RVQWebViewController&, const Params&) {}
 
 // The three direct shares: text, picture, link, title, each decoded, passed on as
 // they are (absent included).
-using ShareEntry = void (GHShare::*)(const GHShare::OptString&, const GHShare::OptString&,
-                                     const GHShare::OptString&, const GHShare::OptString&);
+using ShareEntry = void (GHShare::*)(const GHShare::OptString&, const GHShare::OptString&, const GHShare::OptString&,
+                                     const GHShare::OptString&);
 Command directShare(ShareEntry entry) {
     return [entry](RVQWebViewController&, const Params& params) {
         auto share = GHShare::sharedHandler();

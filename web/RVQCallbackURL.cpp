@@ -25,13 +25,11 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 RVQCallbackURL::RVQCallbackURL(const std::optional<std::string>& url) {
     if (!url || url->empty()) return;
     // The command is the address's host (user info and port left out).
-    if (auto parsed = kit::URL::parse(*url))
-        methodName_ = parsed->host();
+    if (auto parsed = kit::URL::parse(*url)) methodName_ = parsed->host();
 
     std::size_t question = url->find('?');
-    std::string_view query = question == std::string::npos
-                                 ? std::string_view(*url)
-                                 : std::string_view(*url).substr(question + 1);
+    std::string_view query =
+        question == std::string::npos ? std::string_view(*url) : std::string_view(*url).substr(question + 1);
     for (std::string_view piece : split(query, '&')) {
         std::vector<std::string_view> parts = split(piece, '=');
         if (parts.size() < 2) continue;

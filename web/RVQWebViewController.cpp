@@ -27,13 +27,9 @@ constexpr const char* kRefreshIdleTitle = "下拉开始刷新";
 constexpr const char* kRefreshBusyTitle = "加载中，请稍候...";
 
 // The platform offers a system refresh control on some devices only.
-bool hasRefreshControl() {
-    return kit::Config::boolean("device.hasRefreshControl");
-}
+bool hasRefreshControl() { return kit::Config::boolean("device.hasRefreshControl"); }
 
-void logScriptStatus(const std::optional<std::string>& result) {
-    kit::log("status=%@", result.value_or(""));
-}
+void logScriptStatus(const std::optional<std::string>& result) { kit::log("status=%@", result.value_or("")); }
 
 // The same page: scheme, host and port, path ("" is "/"), query and fragment.
 bool sameAddress(const std::optional<std::string>& shown, const std::string& wanted) {
@@ -65,9 +61,7 @@ std::shared_ptr<kit::WebView> RVQWebViewController::webView() {
     return std::dynamic_pointer_cast<kit::WebView>(view());
 }
 
-void RVQWebViewController::loadView() {
-    setView(kit::WebView::make(kit::Screen::mainScreen().applicationFrame()));
-}
+void RVQWebViewController::loadView() { setView(kit::WebView::make(kit::Screen::mainScreen().applicationFrame())); }
 
 void RVQWebViewController::viewDidLoad() {
     kit::ViewController::viewDidLoad();
@@ -172,10 +166,8 @@ bool RVQWebViewController::shouldStartLoadWithRequest(kit::WebView& webView, con
     // The bridge scheme only as written in lower case.
     if (parsed && parsed->schemeAsWritten() == "kelvacallback") {
         auto sender = webView.currentURL();
-        if (isSiteAddress(sender) || isLocalPageAddress(sender))
-            runBridgeCommand(*this, address);
-        else
-            kit::log("bridge request refused from %@", sender);
+        if (isSiteAddress(sender) || isLocalPageAddress(sender)) runBridgeCommand(*this, address);
+        else kit::log("bridge request refused from %@", sender);
         return false;
     }
 
@@ -223,12 +215,11 @@ void RVQWebViewController::loginWithApp(const std::optional<LoginData>& loginDat
         kit::log("login values not passed to a page of another site");
         return;
     }
-    std::string script = kit::format("javascript:App.loginWithApp(\"%@\", \"%@\",\"%@\",\"%@\",\"%@\")",
-                                     scriptStringContent(loginValue(loginData, "QQOpenID")),
-                                     scriptStringContent(loginValue(loginData, "QQToken")),
-                                     scriptStringContent(loginValue(loginData, "QQNickName")),
-                                     scriptStringContent(loginValue(loginData, "QQFigureUrl")),
-                                     scriptStringContent(gDeviceID));
+    std::string script = kit::format(
+        "javascript:App.loginWithApp(\"%@\", \"%@\",\"%@\",\"%@\",\"%@\")",
+        scriptStringContent(loginValue(loginData, "QQOpenID")), scriptStringContent(loginValue(loginData, "QQToken")),
+        scriptStringContent(loginValue(loginData, "QQNickName")),
+        scriptStringContent(loginValue(loginData, "QQFigureUrl")), scriptStringContent(gDeviceID));
     // Nobody waits for the answer: it is only logged.
     web->evaluateJavaScript(script, logScriptStatus);
 }
@@ -241,10 +232,9 @@ void RVQWebViewController::logoutWithApp() {
 
 void RVQWebViewController::startQQLogin() {
     std::weak_ptr<RVQWebViewController> weak = self();
-    RVQUser::sharedUser()->loginQQWithCompletionHandler(
-        [weak](bool status, const std::optional<LoginData>& loginData) {
-            if (auto alive = weak.lock()) alive->qqLoginCompleteStatus(status, loginData);
-        });
+    RVQUser::sharedUser()->loginQQWithCompletionHandler([weak](bool status, const std::optional<LoginData>& loginData) {
+        if (auto alive = weak.lock()) alive->qqLoginCompleteStatus(status, loginData);
+    });
 }
 
 void RVQWebViewController::qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData) {
@@ -273,9 +263,6 @@ void RVQWebViewController::respondsToSwipeGesture(SwipeDirection direction) {
     if (!host) return;
     int index = host->selectedTabIndex();
     if (index < 0) return;
-    if (direction == SwipeDirection::Right && index >= 1)
-        host->selectTab(index - 1);
-    else if (direction == SwipeDirection::Left && index < 5 && index + 1 < host->tabCount())
-        host->selectTab(index + 1);
+    if (direction == SwipeDirection::Right && index >= 1) host->selectTab(index - 1);
+    else if (direction == SwipeDirection::Left && index < 5 && index + 1 < host->tabCount()) host->selectTab(index + 1);
 }
-

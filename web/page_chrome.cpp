@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kBubbleWidth = 240.0f / 11.0f;   // 21.818182
+constexpr float kBubbleWidth = 240.0f / 11.0f;  // 21.818182
 constexpr float kBubbleHeight = 15;
 
 // The binding of the bubble's tap to the page that placed it last.
@@ -79,8 +79,9 @@ void RVQWebViewController::rebuildNavigationBar() {
     if (nTitlePos_ == 0) {
         // The page title at the left of the bar; the centre stays empty.
         kit::Font font = kit::Font::named("STHeitiSC-Medium", 20);
-        kit::Size size = strTitle_ ? kit::measureText(*strTitle_, font, {320, kit::kUnlimited}, kit::LineBreak::WordWrap)
-                                   : kit::Size{0, 0};
+        kit::Size size = strTitle_
+                             ? kit::measureText(*strTitle_, font, {320, kit::kUnlimited}, kit::LineBreak::WordWrap)
+                             : kit::Size{0, 0};
         auto title = std::make_shared<kit::Button>(kit::Rect(0, 0, size.width, size.height));
         title->setTitle(strTitle_, kit::ControlStateNormal);
         title->setTitleFont(font);
@@ -139,10 +140,8 @@ void RVQWebViewController::showTipMessage() {
     auto navigation = navigationController();
     if (navigation) navigation->view()->addSubview(gMessageBubble);
     // A fixed frame whatever the number of digits.
-    if (leadingFloat(gSystemVersion) < 7.0f)
-        gMessageBubble->setFrame({x, 10, kBubbleWidth, kBubbleHeight});
-    else
-        gMessageBubble->setFrame({x - 10, 25, kBubbleWidth, kBubbleHeight});
+    if (leadingFloat(gSystemVersion) < 7.0f) gMessageBubble->setFrame({x, 10, kBubbleWidth, kBubbleHeight});
+    else gMessageBubble->setFrame({x - 10, 25, kBubbleWidth, kBubbleHeight});
 }
 
 void RVQWebViewController::handleBack() {

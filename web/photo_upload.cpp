@@ -33,13 +33,13 @@ std::optional<std::string> uploadedPath(const std::string& answer) {
     if (answer.empty() || answer[0] < '1' || answer[0] > '9') return std::nullopt;
     std::string rest = answer.substr(1);
     std::size_t skipped = firstCharacterLength(rest);
-    if (skipped == 0) return std::nullopt;   // one character: no path at all
+    if (skipped == 0) return std::nullopt;  // one character: no path at all
     return rest.substr(skipped);
 }
 
 void showUploadFailure() {
-    auto alert = std::make_shared<kit::AlertView>("温馨提示", "图片上传失败！", std::weak_ptr<kit::AlertViewDelegate>{},
-                                                  "确定");
+    auto alert =
+        std::make_shared<kit::AlertView>("温馨提示", "图片上传失败！", std::weak_ptr<kit::AlertViewDelegate>{}, "确定");
     alert->show();
 }
 
@@ -156,7 +156,6 @@ void RVQWebViewController::imageUpload(const kit::ImagePtr& image) {
     if (!web) return;
     // The path goes in as a string the page receives unchanged, never as script.
     std::string script = kit::format("javascript:editor.appbackimg(\"%@\")", scriptStringContent(*path));
-    web->evaluateJavaScript(script, [](const std::optional<std::string>& result) {
-        kit::log("status=%@", result.value_or(""));
-    });
+    web->evaluateJavaScript(
+        script, [](const std::optional<std::string>& result) { kit::log("status=%@", result.value_or("")); });
 }

@@ -34,7 +34,7 @@ void CopyLabel::performAction(kit::MenuAction action) {
 }
 
 void CopyLabel::didHideMenu() {
-    auto keep = shared_from_this();   // the delegate may let go of the label
+    auto keep = shared_from_this();  // the delegate may let go of the label
     if (auto d = delegate()) d->didEndSelect();
     kit::NotificationCenter::defaultCenter().removeObserver(this);
 }

@@ -34,7 +34,8 @@ std::shared_ptr<kit::Label> makeLine(const kit::Rect& frame, const kit::Font& fo
 
 PullToRefreshView::PullToRefreshView(Key, const kit::Rect& frame) : View(frame) {}
 
-std::shared_ptr<PullToRefreshView> PullToRefreshView::initWithScrollView(const std::shared_ptr<kit::ScrollView>& scrollView) {
+std::shared_ptr<PullToRefreshView>
+PullToRefreshView::initWithScrollView(const std::shared_ptr<kit::ScrollView>& scrollView) {
     kit::Size size = scrollView ? scrollView->bounds().size : kit::Size{};
     float width = size.width, height = size.height;
     auto header = std::make_shared<PullToRefreshView>(Key{}, kit::Rect(0, -height, width, height));
@@ -93,10 +94,8 @@ void PullToRefreshView::setScrollInset(const kit::EdgeInsets& inset) {
 }
 
 void PullToRefreshView::showActivity(bool show, bool animated) {
-    if (show)
-        activityView_->startAnimating();
-    else
-        activityView_->stopAnimating();
+    if (show) activityView_->startAnimating();
+    else activityView_->stopAnimating();
     View::animate(animated ? 0.1 : 0, [&] { arrowImage_->setAlpha(show ? 0 : 1); });
 }
 
@@ -137,8 +136,7 @@ void PullToRefreshView::setState(int state) {
         setImageFlipped(false);
         setScrollInset({kLoadingInset, 0, 0, 0});
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -146,7 +144,7 @@ void PullToRefreshView::observeValueForKeyPath(const std::string& keyPath) {
     if (keyPath != "contentOffset" || !enabled_) return;
     auto scroll = scrollView_.lock();
     if (!scroll) return;
-    auto keep = std::static_pointer_cast<PullToRefreshView>(shared_from_this());   // through the delegate's call
+    auto keep = std::static_pointer_cast<PullToRefreshView>(shared_from_this());  // through the delegate's call
     float y = scroll->contentOffset().y;
 
     if (scroll->isDragging()) {
@@ -158,10 +156,8 @@ void PullToRefreshView::observeValueForKeyPath(const std::string& keyPath) {
         } else if (state_ == Ready) {
             if (y > -kPullThreshold && y < 0) setState(Normal);
         } else if (state_ == Loading) {
-            if (y >= 0)
-                scroll->setContentInset(startingContentInset_);
-            else
-                scroll->setContentInset({std::min(-y, kLoadingInset), 0, 0, 0});
+            if (y >= 0) scroll->setContentInset(startingContentInset_);
+            else scroll->setContentInset({std::min(-y, kLoadingInset), 0, 0, 0});
         }
     } else if (state_ == Ready) {
         View::animate(0.2, [&] { setState(Loading); });

@@ -14,8 +14,8 @@ class TextMessageBubbleViewButton : public kit::Button {
 public:
     // Tail direction 1 draws the bubble mirrored (tail on the left); any other
     // value draws it as the picture is (tail on the right).
-    TextMessageBubbleViewButton(const std::optional<std::string>& text, kit::Color color,
-                                kit::Color highlightColor, int tailDirection, float maxWidth);
+    TextMessageBubbleViewButton(const std::optional<std::string>& text, kit::Color color, kit::Color highlightColor,
+                                int tailDirection, float maxWidth);
 
     const std::shared_ptr<kit::ImageView>& bubbleImageView() const { return bubbleImageView_; }
     void setBubbleImageView(const std::shared_ptr<kit::ImageView>& view) { bubbleImageView_ = view; }

@@ -9,7 +9,7 @@ namespace {
 
 // A side in points as whole pixels, the fraction cut off (10.6 gives 10).
 int cutToWhole(float points) {
-    if (!(points >= 1) || points >= float(1 << 15)) return 0;   // NaN and below one pixel too
+    if (!(points >= 1) || points >= float(1 << 15)) return 0;  // NaN and below one pixel too
     return int(std::floor(points));
 }
 
@@ -43,20 +43,19 @@ ImagePtr maskWithImage(const Image& receiver, const ImagePtr& mask) {
     BitmapContext bitmap(cutToWhole(m.width), cutToWhole(m.height));
     if (!bitmap.isValid()) return nullptr;
     Size s = receiver.size();
-    if (hasArea(s)) {   // a receiver without area covers nothing
+    if (hasArea(s)) {  // a receiver without area covers nothing
         float r = m.width / s.width;
         if (r * s.height < m.height) r = m.height / s.height;
         bitmap.context().clipToMask(Rect(0, 0, m.width, m.height), *mask);
-        bitmap.context().drawImage(receiver, Rect(-(r * s.width - m.width) / 2, -(r * s.height - m.height) / 2,
-                                                  r * s.width, r * s.height));
+        bitmap.context().drawImage(
+            receiver, Rect(-(r * s.width - m.width) / 2, -(r * s.height - m.height) / 2, r * s.width, r * s.height));
     }
     return bitmap.makeImage(1);
 }
 
 ImagePtr renderAtSize(const Image& receiver, Size size) {
-    return redraw(size, [&](GraphicsContext& context) {
-        context.drawImage(receiver, Rect(0, 0, size.width, size.height));
-    });
+    return redraw(size,
+                  [&](GraphicsContext& context) { context.drawImage(receiver, Rect(0, 0, size.width, size.height)); });
 }
 
 ImagePtr scaledImage(const ImagePtr& image, float width, float height) {

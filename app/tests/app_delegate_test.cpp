@@ -38,13 +38,18 @@ protected:
         kit::Paths::setResourcesDir(KELVA_SOURCE_DIR "/resources");
         for (const char* host : {"hosts.mobile", "hosts.www", "hosts.update", "hosts.login", "hosts.probe"})
             kit::Config::setForTesting(host, site.host());
-        const std::pair<const char*, const char*> keys[] = {
-            {"hosts.oauthRedirect", "oauth.example"}, {"qq.appId", "222"}, {"wechat.appId", kWeChatId},
-            {"sharing.appKey", "1a2b3c4d5e6f"}, {"sinaWeibo.appKey", "568898243"},
-            {"sinaWeibo.appSecret", "sina-secret"}, {"tencentWeibo.appKey", "801307650"},
-            {"tencentWeibo.appSecret", "tencent-secret"}, {"stats.appKey", "a1b2c3d4e5"},
-            {"push.appKey", "push-key"}, {"push.channel", "test"},
-            {"device.systemVersion", "6.1"}};
+        const std::pair<const char*, const char*> keys[] = {{"hosts.oauthRedirect", "oauth.example"},
+                                                            {"qq.appId", "222"},
+                                                            {"wechat.appId", kWeChatId},
+                                                            {"sharing.appKey", "1a2b3c4d5e6f"},
+                                                            {"sinaWeibo.appKey", "568898243"},
+                                                            {"sinaWeibo.appSecret", "sina-secret"},
+                                                            {"tencentWeibo.appKey", "801307650"},
+                                                            {"tencentWeibo.appSecret", "tencent-secret"},
+                                                            {"stats.appKey", "a1b2c3d4e5"},
+                                                            {"push.appKey", "push-key"},
+                                                            {"push.channel", "test"},
+                                                            {"device.systemVersion", "6.1"}};
         for (const auto& [key, value] : keys) kit::Config::setForTesting(key, value);
         kit::Config::setForTesting("stats.endpoint", site.url("/stats"));
         kit::Config::setForTesting("push.endpoint", site.url("/push"));
@@ -103,8 +108,8 @@ TEST_F(AppDelegateTest, FirstLaunchedDecidesBetweenTutorialAndTabs) {
         std::optional<std::string> stored;
         bool tutorial;
     };
-    for (const Case& c : {Case{std::nullopt, true}, Case{"no", true}, Case{"YES", true}, Case{"", true},
-                          Case{"NO", false}}) {
+    for (const Case& c :
+         {Case{std::nullopt, true}, Case{"no", true}, Case{"YES", true}, Case{"", true}, Case{"NO", false}}) {
         SCOPED_TRACE(c.stored.value_or("(absent)"));
         SetUp();
         auto app = launch(c.stored);
@@ -173,11 +178,13 @@ TEST_F(AppDelegateTest, SecondStageRestoresSessionAndBuildsTabs) {
     EXPECT_EQ(gUserLevel, 7);
     EXPECT_TRUE(gIsLogin);
     EXPECT_EQ(gSystemVersion, "6.1");
-    EXPECT_TRUE(kit::RunLoop::runUntil([&] {
-        for (const auto& r : site.requests())
-            if (r.target.find("post_msgcount") != std::string::npos) return true;
-        return false;
-    }, 5));
+    EXPECT_TRUE(kit::RunLoop::runUntil(
+        [&] {
+            for (const auto& r : site.requests())
+                if (r.target.find("post_msgcount") != std::string::npos) return true;
+            return false;
+        },
+        5));
 
     // The agent: the engine's own, then the tail with the device identifier taken before it.
     ASSERT_NE(gDeviceID, "iphone");
@@ -303,13 +310,13 @@ TEST_F(AppDelegateTest, IncomingAddressesAreRoutedByScheme) {
     EXPECT_EQ(BNAppDelegate::qqLoginScheme(), "tencent222");
     struct Case {
         const char* url;
-        bool beforeSecondStage;   // nothing connected yet: the sharing client takes nothing
+        bool beforeSecondStage;  // nothing connected yet: the sharing client takes nothing
         bool after;
     };
     const Case cases[] = {
         {"QQ000000DE://response_from_qq?type=1", false, true},
         {"wx1a2b3c4d5e6f7a8b://oauth?code=1", false, true},
-        {"tencent222://qzapp/mqzone/0?access_token=T", false, false},   // no login waiting for it
+        {"tencent222://qzapp/mqzone/0?access_token=T", false, false},  // no login waiting for it
         {"qq000000de://response_from_qq", true, true},                 // case-sensitive
         {"QQ222://response_from_qq", true, true},
         {"tencent2222://x", true, true},
@@ -317,7 +324,7 @@ TEST_F(AppDelegateTest, IncomingAddressesAreRoutedByScheme) {
         {"http://example.com/", true, true},
         {"no-scheme", true, true},
     };
-    auto app = launch(std::nullopt);   // tutorial: the second stage has not run
+    auto app = launch(std::nullopt);  // tutorial: the second stage has not run
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(kit::Application::shared().handleIncomingURL(c.url), c.beforeSecondStage);

@@ -24,7 +24,10 @@ std::string description(const std::string& items, const std::string& root = "ver
 }
 
 TEST(UpdateCheckRulesTest, VersionsCompareAsPlainStrings) {
-    struct Case { std::string version, current; bool newer; };
+    struct Case {
+        std::string version, current;
+        bool newer;
+    };
     const Case cases[] = {
         {"1.10", "1.9", false}, {"2.0", "10.0", true}, {"1.0.1", "1.0", true},
         {"1.0", "1.0", false},  {"", "1.0", false},    {"1.0", "0.9", true},
@@ -34,7 +37,9 @@ TEST(UpdateCheckRulesTest, VersionsCompareAsPlainStrings) {
 }
 
 TEST(UpdateCheckRulesTest, MessageSplitsTheTextAtEscapedAmpersands) {
-    struct Case { std::string text, message; };
+    struct Case {
+        std::string text, message;
+    };
     const Case cases[] = {
         {"", "\n"},
         {"修复问题&amp;新增功能", "修复问题\n新增功能\n"},
@@ -47,10 +52,10 @@ TEST(UpdateCheckRulesTest, MessageSplitsTheTextAtEscapedAmpersands) {
 TEST(UpdateCheckRulesTest, DescriptionItemsFollowTheReadingRules) {
     const UpdateDescription defaults;
     {
-        auto d = UpdateCheck::readDescription(description(
-            "<title>新版</title><version value=\"2.0\"/><version value=\"3.0\"/><minversion value=\"1.5\"/>"
-            "<url value=\"http://h/get?a=1&amp;b=2\"/><text>一&amp;二</text>"
-            "<button1 value=\"go\"/><button2 value=\"later\"/>"));
+        auto d = UpdateCheck::readDescription(
+            description("<title>新版</title><version value=\"2.0\"/><version value=\"3.0\"/><minversion value=\"1.5\"/>"
+                        "<url value=\"http://h/get?a=1&amp;b=2\"/><text>一&amp;二</text>"
+                        "<button1 value=\"go\"/><button2 value=\"later\"/>"));
         EXPECT_EQ(d.version, "2.0");
         EXPECT_EQ(d.minversion, "1.5");
         EXPECT_EQ(d.url, "http://h/get?a=1&amp;b=2");
@@ -59,7 +64,7 @@ TEST(UpdateCheckRulesTest, DescriptionItemsFollowTheReadingRules) {
         EXPECT_EQ(d.button1, "go");
         EXPECT_EQ(d.button2, "later");
     }
-    {   // present but empty gives "", missing keeps the default
+    {  // present but empty gives "", missing keeps the default
         auto d = UpdateCheck::readDescription(description("<version/><title></title><button1 value=\"\"/>"));
         EXPECT_EQ(d.version, "");
         EXPECT_EQ(d.title, "");
@@ -67,7 +72,7 @@ TEST(UpdateCheckRulesTest, DescriptionItemsFollowTheReadingRules) {
         EXPECT_EQ(d.minversion, defaults.minversion);
         EXPECT_EQ(d.button2, defaults.button2);
     }
-    {   // bytes that are no UTF-8 become replacement characters; white space stays
+    {  // bytes that are no UTF-8 become replacement characters; white space stays
         auto d = UpdateCheck::readDescription(
             description("<title>  </title><text>\xE6\x96\xB0\xFF\xE7\x89</text><button1 value=\"\xC0go\"/>"));
         EXPECT_EQ(d.title, "  ");
@@ -80,7 +85,7 @@ TEST(UpdateCheckRulesTest, DescriptionItemsFollowTheReadingRules) {
         "<versioninfo><update><version value=\"9.0\"/><text>A & B</text></update></versioninfo>",
         "<versioninfo><update><version value=\"9.0\"/></update></versioninfo><versioninfo/>",
         "<versioninfo><update><version value=\"9.0\"/></update></versioninfo>trailing",
-        "<update><version value=\"9.0\"/></update>",                                  // root named update
+        "<update><version value=\"9.0\"/></update>",                                          // root named update
         "<versioninfo><info><update><version value=\"9.0\"/></update></info></versioninfo>",  // not a direct child
     };
     for (const auto& body : allDefaults) {
@@ -248,7 +253,10 @@ TEST_F(UpdateCheckTest, AFailedFetchPromptsWithTheDefaultsOnceANewerVersionIsKno
 }
 
 TEST_F(UpdateCheckTest, OnlyWebAddressesAreOpened) {
-    struct Case { std::string url; bool opens; };
+    struct Case {
+        std::string url;
+        bool opens;
+    };
     const Case cases[] = {
         {"https://store.example/kelva", true},
         {"HTTP://store.example/", true},

@@ -24,10 +24,8 @@ std::vector<std::string> loadedFiles;
 std::map<std::string, std::string> sourceOfKey;  // dotted key -> file that gave it
 
 [[noreturn]] void fail(const std::string& file, const std::string& key) {
-    if (key.empty())
-        logLine(format("kelva: configuration %@: missing or malformed file", file));
-    else
-        logLine(format("kelva: configuration %@: missing or invalid key %@", file, key));
+    if (key.empty()) logLine(format("kelva: configuration %@: missing or malformed file", file));
+    else logLine(format("kelva: configuration %@: missing or invalid key %@", file, key));
     std::exit(2);
 }
 

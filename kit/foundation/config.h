@@ -8,11 +8,11 @@
 #include <vector>
 
 namespace kit::Config {
-void load(const std::vector<std::string>& files);   // later files override earlier ones
+void load(const std::vector<std::string>& files);  // later files override earlier ones
 void loadDefault(const std::optional<std::string>& commandLineFile);
 void setForTesting(const std::string& key, const std::string& value);
 void setBooleanForTesting(const std::string& key, bool value);
-std::string string(const std::string& key);         // exits 2 when missing
+std::string string(const std::string& key);  // exits 2 when missing
 std::optional<std::string> optionalString(const std::string& key);
 bool boolean(const std::string& key);
 double number(const std::string& key);

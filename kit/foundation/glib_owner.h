@@ -39,8 +39,6 @@ GObjectOwner<T> retain(T* object) {
 }
 
 // The text of a GLib string, empty for null.
-inline std::string textOf(const GCharOwner& text) {
-    return text ? std::string(text.get()) : std::string();
-}
+inline std::string textOf(const GCharOwner& text) { return text ? std::string(text.get()) : std::string(); }
 
 }  // namespace kit

@@ -65,15 +65,17 @@ std::shared_ptr<Pending> runBounded(Starter start, const std::string& service, c
     g_main_context_push_thread_default(context.get());
     GObjectOwner<GCancellable> cancellable(g_cancellable_new());
     GOwned<GSource, g_source_unref> tick(g_timeout_source_new(50));
-    g_source_set_callback(tick.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_set_callback(
+        tick.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     g_source_attach(tick.get(), context.get());
 
-    start(service, account, value, cancellable.get(),
-          [](GObject*, GAsyncResult* result, gpointer data) {
-              std::unique_ptr<std::shared_ptr<Pending>> holder(static_cast<std::shared_ptr<Pending>*>(data));
-              (*holder)->result = retain(result);
-          },
-          new std::shared_ptr<Pending>(pending));
+    start(
+        service, account, value, cancellable.get(),
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Pending>> holder(static_cast<std::shared_ptr<Pending>*>(data));
+            (*holder)->result = retain(result);
+        },
+        new std::shared_ptr<Pending>(pending));
 
     gint64 deadline = g_get_monotonic_time() + kTimeLimitUs;
     bool cancelled = false;
@@ -110,8 +112,8 @@ std::optional<std::string> read(const std::string& service, const std::string& a
     std::lock_guard lock(keychainMutex);
     if (!sessionBusReachable()) return std::nullopt;
     auto pending = runBounded(
-        [](const std::string& s, const std::string& a, const std::string*, GCancellable* c,
-           GAsyncReadyCallback cb, gpointer data) {
+        [](const std::string& s, const std::string& a, const std::string*, GCancellable* c, GAsyncReadyCallback cb,
+           gpointer data) {
             secret_password_lookup(schema(), c, cb, data, "service", s.c_str(), "account", a.c_str(), "data-dir",
                                    dataDirectory().c_str(), nullptr);
         },
@@ -128,8 +130,8 @@ bool write(const std::string& service, const std::string& account, const std::st
     std::lock_guard lock(keychainMutex);
     if (!sessionBusReachable()) return false;
     auto pending = runBounded(
-        [](const std::string& s, const std::string& a, const std::string* v, GCancellable* c,
-           GAsyncReadyCallback cb, gpointer data) {
+        [](const std::string& s, const std::string& a, const std::string* v, GCancellable* c, GAsyncReadyCallback cb,
+           gpointer data) {
             std::string label = s + " (" + a + ", " + dataDirectory() + ")";
             secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v->c_str(), c, cb, data,
                                   "service", s.c_str(), "account", a.c_str(), "data-dir", dataDirectory().c_str(),
@@ -147,8 +149,8 @@ bool remove(const std::string& service, const std::string& account) {
     std::lock_guard lock(keychainMutex);
     if (!sessionBusReachable()) return false;
     auto pending = runBounded(
-        [](const std::string& s, const std::string& a, const std::string*, GCancellable* c,
-           GAsyncReadyCallback cb, gpointer data) {
+        [](const std::string& s, const std::string& a, const std::string*, GCancellable* c, GAsyncReadyCallback cb,
+           gpointer data) {
             secret_password_clear(schema(), c, cb, data, "service", s.c_str(), "account", a.c_str(), "data-dir",
                                   dataDirectory().c_str(), nullptr);
         },

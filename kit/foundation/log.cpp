@@ -54,9 +54,8 @@ std::vector<std::string> LogCapture::lines() const {
 
 bool LogCapture::contains(std::string_view fragment) const {
     std::lock_guard lock(sinkMutex());
-    return std::any_of(lines_->begin(), lines_->end(), [&](const std::string& line) {
-        return line.find(fragment) != std::string::npos;
-    });
+    return std::any_of(lines_->begin(), lines_->end(),
+                       [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
 }
 
 }  // namespace kit

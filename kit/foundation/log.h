@@ -11,7 +11,9 @@ namespace kit {
 
 void logLine(std::string_view line);
 template <class... A>
-void log(std::string_view fmt, const A&... a) { logLine(format(fmt, a...)); }
+void log(std::string_view fmt, const A&... a) {
+    logLine(format(fmt, a...));
+}
 
 // Captures every logged line while alive (tests); nests.
 class LogCapture {
@@ -20,6 +22,7 @@ public:
     ~LogCapture();
     std::vector<std::string> lines() const;
     bool contains(std::string_view fragment) const;
+
 private:
     std::function<void(std::string_view)> previous_;
     std::shared_ptr<std::vector<std::string>> lines_;

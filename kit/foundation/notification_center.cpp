@@ -59,8 +59,8 @@ void NotificationCenter::post(const std::string& name, const void* sender,
 
 int NotificationCenter::observerCount(const std::string& name) const {
     std::lock_guard lock(registrationsMutex);
-    return static_cast<int>(std::count_if(registrations.begin(), registrations.end(),
-                                          [&](const auto& r) { return r->name == name; }));
+    return static_cast<int>(
+        std::count_if(registrations.begin(), registrations.end(), [&](const auto& r) { return r->name == name; }));
 }
 
 }  // namespace kit

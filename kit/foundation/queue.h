@@ -6,14 +6,14 @@ namespace kit {
 
 namespace MainQueue {
 bool isMainThread();
-void async(Task fn);            // runs on the main thread on a later loop turn
+void async(Task fn);  // runs on the main thread on a later loop turn
 // Runs fn on the main thread and waits until it has run. From the main
 // thread itself it runs fn at once (never deadlocks).
 void sync(Task fn);
 }  // namespace MainQueue
 
 namespace BackgroundQueue {
-void async(Task fn);            // one task on the shared worker pool
+void async(Task fn);  // one task on the shared worker pool
 }
 
 }  // namespace kit

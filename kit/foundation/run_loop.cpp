@@ -18,9 +18,8 @@ public:
     void start(std::shared_ptr<SourceTimer> self, double seconds) {
         guint ms = seconds <= 0 ? 0 : static_cast<guint>(std::lround(seconds * 1000));
         source_.reset(g_timeout_source_new(ms));
-        g_source_set_callback(
-            source_.get(), &SourceTimer::fire, new std::shared_ptr<SourceTimer>(std::move(self)),
-            [](gpointer data) { delete static_cast<std::shared_ptr<SourceTimer>*>(data); });
+        g_source_set_callback(source_.get(), &SourceTimer::fire, new std::shared_ptr<SourceTimer>(std::move(self)),
+                              [](gpointer data) { delete static_cast<std::shared_ptr<SourceTimer>*>(data); });
         g_source_attach(source_.get(), nullptr);
     }
 
@@ -51,8 +50,11 @@ std::vector<GMainLoop*> loops;
 // Wakes the main context now and then so conditions set by other threads are seen.
 class Waker {
 public:
-    explicit Waker(guint ms) : id_(g_timeout_add(ms, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr)) {}
+    explicit Waker(guint ms)
+        : id_(g_timeout_add(
+              ms, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr)) {}
     ~Waker() { g_source_remove(id_); }
+
 private:
     guint id_;
 };
@@ -104,8 +106,7 @@ bool runUntil(const std::function<bool()>& cond, double timeoutSeconds) {
 
 void runPending() {
     // Bounded, so a source that keeps re-arming itself cannot hold us here.
-    for (int i = 0; i < 10000 && g_main_context_pending(nullptr); ++i)
-        g_main_context_iteration(nullptr, FALSE);
+    for (int i = 0; i < 10000 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
 }  // namespace RunLoop

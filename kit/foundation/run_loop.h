@@ -20,12 +20,12 @@ public:
 std::shared_ptr<Timer> after(double seconds, Task fn);
 
 namespace RunLoop {
-void run();                     // until quit()
+void run();  // until quit()
 void quit();
-void runFor(double seconds);    // spins the main context for a while (tests)
+void runFor(double seconds);  // spins the main context for a while (tests)
 // Spins until cond() is true or the time runs out; answers cond().
 bool runUntil(const std::function<bool()>& cond, double timeoutSeconds);
-void runPending();              // dispatches everything ready now, without blocking
+void runPending();  // dispatches everything ready now, without blocking
 }  // namespace RunLoop
 
 }  // namespace kit

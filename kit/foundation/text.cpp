@@ -65,12 +65,11 @@ double asReal(const FormatArg* arg) {
     }
 }
 
-bool oneOf(const char* set, char c) {
-    return c != '\0' && std::strchr(set, c) != nullptr;
-}
+bool oneOf(const char* set, char c) { return c != '\0' && std::strchr(set, c) != nullptr; }
 
 bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 int hexValue(char c) {
@@ -89,7 +88,10 @@ std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
 
     for (size_t i = 0; i < fmt.size(); ++i) {
         char c = fmt[i];
-        if (c != '%') { out += c; continue; }
+        if (c != '%') {
+            out += c;
+            continue;
+        }
         size_t start = i++;
         // flags, width, precision, length: handed to printf as they stand
         std::string spec = "%";
@@ -100,7 +102,10 @@ std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
             while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i]))) spec += fmt[i++];
         }
         while (i < fmt.size() && oneOf("hlqzjt", fmt[i])) ++i;
-        if (i >= fmt.size()) { out.append(fmt.substr(start)); break; }
+        if (i >= fmt.size()) {
+            out.append(fmt.substr(start));
+            break;
+        }
         switch (fmt[i]) {
         case '%': out += '%'; break;
         case '@':
@@ -110,8 +115,12 @@ std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
         case 'u': out += printfOne(spec + PRIu64, static_cast<std::uint64_t>(asSigned(take()))); break;
         case 'x': out += printfOne(spec + PRIx64, static_cast<std::uint64_t>(asSigned(take()))); break;
         case 'X': out += printfOne(spec + PRIX64, static_cast<std::uint64_t>(asSigned(take()))); break;
-        case 'f': case 'g': case 'e': case 'F': case 'G': case 'E':
-            out += printfOne(spec + fmt[i], asReal(take())); break;
+        case 'f':
+        case 'g':
+        case 'e':
+        case 'F':
+        case 'G':
+        case 'E': out += printfOne(spec + fmt[i], asReal(take())); break;
         default: out.append(fmt.substr(start, i - start + 1)); break;  // not ours: left as it is
         }
     }
@@ -155,7 +164,10 @@ std::optional<std::string> percentUnescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') { out += text[i]; continue; }
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
         if (i + 2 >= text.size()) return std::nullopt;
         int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
@@ -193,13 +205,25 @@ bool isValidUtf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     while (i < text.size()) {
         unsigned char c = s[i];
-        if (c < 0x80) { ++i; continue; }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
         int extra;
         std::uint32_t cp, min;
-        if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; min = 0x80; }
-        else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; min = 0x800; }
-        else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; min = 0x10000; }
-        else return false;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else return false;
         if (i + extra >= text.size()) return false;
         for (int k = 1; k <= extra; ++k) {
             if ((s[i + k] & 0xC0) != 0x80) return false;
@@ -241,7 +265,11 @@ std::optional<std::string> base64Decode(std::string_view text) {
         int padding = 0;
         for (int k = 0; k < 4; ++k) {
             char c = text[i + k];
-            if (c == '=' && last && k >= 2) { v[k] = 0; ++padding; continue; }
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++padding;
+                continue;
+            }
             if (padding) return std::nullopt;  // data after padding
             v[k] = value(c);
             if (v[k] < 0) return std::nullopt;

@@ -12,7 +12,10 @@ namespace kit {
 // One argument of format(): absent strings write "(null)".
 struct FormatArg {
     enum class Kind { String, Absent, Signed, Unsigned, Real } kind = Kind::Absent;
-    std::string s; std::int64_t i = 0; std::uint64_t u = 0; double d = 0;
+    std::string s;
+    std::int64_t i = 0;
+    std::uint64_t u = 0;
+    double d = 0;
     FormatArg(const std::string& v) : kind(Kind::String), s(v) {}
     FormatArg(const char* v) : kind(v ? Kind::String : Kind::Absent), s(v ? v : "") {}
     FormatArg(std::string_view v) : kind(Kind::String), s(v) {}
@@ -30,7 +33,9 @@ struct FormatArg {
 // "%@" (string, "(null)" when absent), "%d", "%i", "%ld", "%u", "%lu", "%f", "%.Nf", "%%".
 std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args);
 template <class... A>
-std::string format(std::string_view fmt, const A&... a) { return formatArgs(fmt, {FormatArg(a)...}); }
+std::string format(std::string_view fmt, const A&... a) {
+    return formatArgs(fmt, {FormatArg(a)...});
+}
 
 // Percent escaping of UTF-8 bytes: unreserved characters (A-Z a-z 0-9 - . _ ~) stay,
 // every other byte becomes %XX (upper-case hex).

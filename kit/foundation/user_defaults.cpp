@@ -31,7 +31,7 @@ constexpr double kSaveDelaySeconds = 0.5;
 
 struct Store {
     std::recursive_mutex mutex;
-    bool attached = false;                  // a file (or none, for tests) has been chosen
+    bool attached = false;  // a file (or none, for tests) has been chosen
     std::optional<std::string> path;
     std::map<std::string, DefaultsValue> values;      // what the file holds
     std::map<std::string, DefaultsValue> registered;  // memory only
@@ -53,7 +53,8 @@ json encode(const DefaultsValue& value) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, Date>) return json{{"date", v.secondsSince1970}};
             else if constexpr (std::is_same_v<T, Data>)
-                return json{{"data", base64Encode(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()))}};
+                return json{
+                    {"data", base64Encode(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()))}};
             else return json(v);
         },
         value);
@@ -93,9 +94,7 @@ void setAside(const std::string& path, const std::string& reason) {
     if (ec)
         log("kelva: user defaults file %@ is unreadable (%@) and could not be moved aside; starting empty", path,
             reason);
-    else
-        log("kelva: user defaults file %@ is unreadable (%@); moved it to %@ and started empty", path, reason,
-            aside);
+    else log("kelva: user defaults file %@ is unreadable (%@); moved it to %@ and started empty", path, reason, aside);
 }
 
 // Reads the file into values; a missing file is an empty store.
@@ -185,8 +184,8 @@ void scheduleSave(Store& s) {
 void storeSecret(const std::string& key, const std::optional<DefaultsValue>& value) {
     Store& s = store();
     s.secretCache[key] = value;
-    bool ok = value ? Keychain::write(kSecretService, key, encode(*value).dump())
-                    : Keychain::remove(kSecretService, key);
+    bool ok =
+        value ? Keychain::write(kSecretService, key, encode(*value).dump()) : Keychain::remove(kSecretService, key);
     if (!ok) log("kelva: user defaults: keychain unavailable; %@ is kept in memory only", key);
 }
 

@@ -25,10 +25,10 @@ public:
     static UserDefaults& standard();
 
     std::optional<DefaultsValue> objectForKey(const std::string& key) const;
-    std::optional<std::string> stringForKey(const std::string& key) const;   // strings and numbers
+    std::optional<std::string> stringForKey(const std::string& key) const;  // strings and numbers
     std::int64_t integerForKey(const std::string& key) const;  // leading-integer rule for strings, 0 absent
     double doubleForKey(const std::string& key) const;
-    bool boolForKey(const std::string& key) const;             // "YES"/"true"/non-zero
+    bool boolForKey(const std::string& key) const;  // "YES"/"true"/non-zero
     std::optional<Date> dateForKey(const std::string& key) const;
 
     // Writing no value removes the key.
@@ -48,7 +48,7 @@ public:
     // Without loadFrom(), the first use reads <data dir>/defaults.json.
     void loadFrom(const std::string& filePath);
     void synchronize();
-    void resetForTesting();     // forget everything, in memory only
+    void resetForTesting();  // forget everything, in memory only
 };
 
 }  // namespace kit

@@ -18,7 +18,9 @@ namespace {
 template <class T>
 struct GObjectRef {
     T* p = nullptr;
-    ~GObjectRef() { if (p) g_object_unref(p); }
+    ~GObjectRef() {
+        if (p) g_object_unref(p);
+    }
 };
 
 ImagePtr imageFromPixbuf(GdkPixbuf* pixbuf) {
@@ -112,21 +114,22 @@ ImagePtr Image::fromData(std::string_view bytes, int maxSide, long long maxSourc
     if (maxSide > 0 || maxSourcePixels > 0) {
         // Called with the size from the picture's header, before its pixels are
         // decoded: a size of 0 x 0 makes the loader stop without allocating them.
-        g_signal_connect(loader.p, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
-            auto* limits = static_cast<Limits*>(data);
-            if (width <= 0 || height <= 0 ||
-                (limits->maxSourcePixels > 0 &&
-                 static_cast<long long>(width) * height > limits->maxSourcePixels)) {
-                limits->refused = true;
-                gdk_pixbuf_loader_set_size(l, 0, 0);
-                return;
-            }
-            if (limits->maxSide > 0 && std::max(width, height) > limits->maxSide) {
-                double factor = static_cast<double>(limits->maxSide) / std::max(width, height);
-                gdk_pixbuf_loader_set_size(l, std::max(1, static_cast<int>(std::lround(width * factor))),
-                                           std::max(1, static_cast<int>(std::lround(height * factor))));
-            }
-        }), &limits);
+        g_signal_connect(
+            loader.p, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
+                auto* limits = static_cast<Limits*>(data);
+                if (width <= 0 || height <= 0 ||
+                    (limits->maxSourcePixels > 0 && static_cast<long long>(width) * height > limits->maxSourcePixels)) {
+                    limits->refused = true;
+                    gdk_pixbuf_loader_set_size(l, 0, 0);
+                    return;
+                }
+                if (limits->maxSide > 0 && std::max(width, height) > limits->maxSide) {
+                    double factor = static_cast<double>(limits->maxSide) / std::max(width, height);
+                    gdk_pixbuf_loader_set_size(l, std::max(1, static_cast<int>(std::lround(width * factor))),
+                                               std::max(1, static_cast<int>(std::lround(height * factor))));
+                }
+            }),
+            &limits);
     }
     bool ok = gdk_pixbuf_loader_write(loader.p, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
     ok = gdk_pixbuf_loader_close(loader.p, nullptr) && ok;

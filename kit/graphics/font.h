@@ -6,8 +6,8 @@
 namespace kit {
 
 struct Font {
-    std::string name;   // a family, or one of the aliased names
-    float size = 12;    // in points
+    std::string name;  // a family, or one of the aliased names
+    float size = 12;   // in points
     bool bold = false;
 
     static Font named(std::string name, float size) { return {std::move(name), size, false}; }

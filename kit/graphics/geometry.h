@@ -4,10 +4,17 @@
 
 namespace kit {
 
-struct Point { float x = 0, y = 0; bool operator==(const Point&) const = default; };
-struct Size { float width = 0, height = 0; bool operator==(const Size&) const = default; };
+struct Point {
+    float x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+struct Size {
+    float width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
 struct Rect {
-    Point origin; Size size;
+    Point origin;
+    Size size;
     Rect() = default;
     Rect(float x, float y, float w, float h) : origin{x, y}, size{w, h} {}
     Rect(Point o, Size s) : origin(o), size(s) {}
@@ -25,7 +32,10 @@ struct Rect {
     bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
     bool operator==(const Rect&) const = default;
 };
-struct EdgeInsets { float top = 0, left = 0, bottom = 0, right = 0; bool operator==(const EdgeInsets&) const = default; };
+struct EdgeInsets {
+    float top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const EdgeInsets&) const = default;
+};
 
 inline Rect insetRect(const Rect& r, const EdgeInsets& e) {
     return {r.x() + e.left, r.y() + e.top, r.width() - e.left - e.right, r.height() - e.top - e.bottom};

@@ -26,10 +26,8 @@ cairo_pattern_t* imagePattern(const Image& image, Rect from, Rect to, cairo_exte
     cairo_surface_destroy(part);
     double a = pw / to.width(), d = ph / to.height();
     cairo_matrix_t m;
-    if (mirrored)
-        cairo_matrix_init(&m, -a, 0, 0, d, pw + a * to.x(), -d * to.y());
-    else
-        cairo_matrix_init(&m, a, 0, 0, d, -a * to.x(), -d * to.y());
+    if (mirrored) cairo_matrix_init(&m, -a, 0, 0, d, pw + a * to.x(), -d * to.y());
+    else cairo_matrix_init(&m, a, 0, 0, d, -a * to.x(), -d * to.y());
     cairo_pattern_set_matrix(pattern, &m);
     cairo_pattern_set_extend(pattern, extend);
     return pattern;
@@ -60,12 +58,14 @@ void paintPart(cairo_t* cr, const Image& image, Rect from, Rect to, float alpha)
 
 // Source and destination cuts along one axis: caps kept, middle stretched.
 // Caps larger than the destination shrink in proportion.
-struct Cuts { float from[4], to[4]; };
+struct Cuts {
+    float from[4], to[4];
+};
 
 Cuts cuts(float sourceLength, float capStart, float capEnd, float start, float length) {
     capStart = std::max(capStart, 0.f);
     capEnd = std::max(capEnd, 0.f);
-    if (capStart + capEnd >= sourceLength) capStart = capEnd = 0;   // no middle to stretch
+    if (capStart + capEnd >= sourceLength) capStart = capEnd = 0;  // no middle to stretch
     float k = capStart + capEnd > length ? length / (capStart + capEnd) : 1;
     return {{0, capStart, sourceLength - capEnd, sourceLength},
             {start, start + capStart * k, start + length - capEnd * k, start + length}};

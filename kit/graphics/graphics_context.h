@@ -12,7 +12,7 @@ namespace kit {
 
 class GraphicsContext {
 public:
-    explicit GraphicsContext(cairo_t* cr);   // borrows; the caller keeps it alive
+    explicit GraphicsContext(cairo_t* cr);  // borrows; the caller keeps it alive
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
 
@@ -37,7 +37,11 @@ public:
     void draw(const std::function<void(cairo_t*)>& paint);
 
 private:
-    struct Mask { ImagePtr image; Rect rect; double matrix[6]; };
+    struct Mask {
+        ImagePtr image;
+        Rect rect;
+        double matrix[6];
+    };
     cairo_t* cr_;
     std::vector<std::vector<Mask>> states_{{}};
 };

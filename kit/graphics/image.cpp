@@ -23,19 +23,13 @@ cairo_surface_t* copyPart(cairo_surface_t* source, int x, int y, int width, int 
 }  // namespace
 
 Image::Image(cairo_surface_t* surface, float scale, ImageOrientation orientation)
-    : surface_(surface ? cairo_surface_reference(surface) : nullptr),
-      scale_(scale > 0 ? scale : 1),
+    : surface_(surface ? cairo_surface_reference(surface) : nullptr), scale_(scale > 0 ? scale : 1),
       orientation_(orientation) {}
 
 Image::Image(const Image& other, float scale, ImageOrientation orientation)
-    : surface_(other.surface_ ? cairo_surface_reference(other.surface_) : nullptr),
-      photo_(other.photo_),
-      photoX_(other.photoX_),
-      photoY_(other.photoY_),
-      photoWidth_(other.photoWidth_),
-      photoHeight_(other.photoHeight_),
-      scale_(scale > 0 ? scale : 1),
-      orientation_(orientation) {}
+    : surface_(other.surface_ ? cairo_surface_reference(other.surface_) : nullptr), photo_(other.photo_),
+      photoX_(other.photoX_), photoY_(other.photoY_), photoWidth_(other.photoWidth_), photoHeight_(other.photoHeight_),
+      scale_(scale > 0 ? scale : 1), orientation_(orientation) {}
 
 Image::~Image() {
     if (surface_) cairo_surface_destroy(surface_);
@@ -59,7 +53,8 @@ cairo_surface_t* Image::surface() const {
         bool whole = photoX_ == 0 && photoY_ == 0 && photoWidth_ == photo_->width() && photoHeight_ == photo_->height();
         if (full && whole) surface_ = cairo_surface_reference(full.get());
         else if (full) surface_ = copyPart(full.get(), photoX_, photoY_, photoWidth_, photoHeight_);
-        else surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, photoWidth_, photoHeight_);   // unreadable: clear
+        else
+            surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, photoWidth_, photoHeight_);  // unreadable: clear
     }
     return surface_;
 }

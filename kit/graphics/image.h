@@ -31,8 +31,8 @@ public:
     // "name.png", "name@2x.png", "name~iphone.png", "name@2x~iphone.png", then .jpg.
     // "@2x" in the file name gives scale 2.
     static ImagePtr named(std::string_view name);
-    static ImagePtr fromFile(const std::string& path);   // PNG, JPEG, ...; nullptr when unreadable
-    static ImagePtr fromData(std::string_view bytes);    // nullptr when the bytes are no image
+    static ImagePtr fromFile(const std::string& path);  // PNG, JPEG, ...; nullptr when unreadable
+    static ImagePtr fromData(std::string_view bytes);   // nullptr when the bytes are no image
     // Pictures from outside: the size is read before any pixel is decoded. A
     // picture of more than maxSourcePixels is refused (nullptr); a larger one
     // than maxSide on either side is decoded scaled down to fit, keeping its shape.
@@ -47,7 +47,7 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    Size size() const;   // in points
+    Size size() const;  // in points
     int pixelWidth() const;
     int pixelHeight() const;
     float scale() const { return scale_; }
@@ -83,7 +83,7 @@ private:
     Image(const Image& other, float scale, ImageOrientation orientation);
     mutable cairo_surface_t* surface_;
     std::shared_ptr<detail::Photo> photo_;
-    int photoX_ = 0, photoY_ = 0, photoWidth_ = 0, photoHeight_ = 0;   // our part of the photo, in its pixels
+    int photoX_ = 0, photoY_ = 0, photoWidth_ = 0, photoHeight_ = 0;  // our part of the photo, in its pixels
     float scale_;
     ImageOrientation orientation_;
     bool resizable_ = false;

@@ -8,7 +8,7 @@ namespace kit {
 namespace {
 
 int wholePixels(float points, float scale) {
-    double pixels = std::ceil(double(points) * scale - 1e-4);   // float noise must not add a pixel
+    double pixels = std::ceil(double(points) * scale - 1e-4);  // float noise must not add a pixel
     return pixels > 0 && pixels < (1 << 15) ? int(pixels) : 0;
 }
 
@@ -19,10 +19,8 @@ BitmapContext::BitmapContext(int pixelWidth, int pixelHeight) : BitmapContext(pi
 BitmapContext::BitmapContext(int pixelWidth, int pixelHeight, float scale, bool opaque)
     : scale_(scale > 0 ? scale : 1),
       valid_(pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth < (1 << 15) && pixelHeight < (1 << 15)),
-      width_(valid_ ? pixelWidth : 0),
-      height_(valid_ ? pixelHeight : 0),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_)),
-      cr_(cairo_create(surface_)),
+      width_(valid_ ? pixelWidth : 0), height_(valid_ ? pixelHeight : 0),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_)), cr_(cairo_create(surface_)),
       context_(std::make_unique<GraphicsContext>(cr_)) {
     valid_ = valid_ && cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
     if (opaque) {

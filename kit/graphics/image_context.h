@@ -20,7 +20,7 @@ public:
     GraphicsContext& context() { return *context_; }
     // A copy of the pixels as they are now.
     ImagePtr makeImage(float scale = 1, ImageOrientation orientation = ImageOrientation::Up) const;
-    Color pixel(int x, int y) const;   // not premultiplied
+    Color pixel(int x, int y) const;  // not premultiplied
 
 protected:
     BitmapContext(int pixelWidth, int pixelHeight, float scale, bool opaque);

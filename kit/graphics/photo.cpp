@@ -9,7 +9,9 @@ namespace {
 
 struct PixbufOwner {
     GdkPixbuf* p = nullptr;
-    ~PixbufOwner() { if (p) g_object_unref(p); }
+    ~PixbufOwner() {
+        if (p) g_object_unref(p);
+    }
 };
 
 struct LoaderOwner {
@@ -36,7 +38,9 @@ bool Photo::isJPEG(const std::string& bytes) {
 }
 
 SurfacePtr adoptSurface(cairo_surface_t* surface) {
-    return SurfacePtr(surface, [](cairo_surface_t* s) { if (s) cairo_surface_destroy(s); });
+    return SurfacePtr(surface, [](cairo_surface_t* s) {
+        if (s) cairo_surface_destroy(s);
+    });
 }
 
 std::shared_ptr<Photo> Photo::open(std::string bytes) {
@@ -71,13 +75,16 @@ SurfacePtr Photo::decode(int denom, int* uprightWidth, int* uprightHeight) const
     LoaderOwner loader;
     Request request{denom};
     g_signal_connect(loader.p, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer data) {
-        auto* r = static_cast<Request*>(data);
-        r->storedWidth = w;
-        r->storedHeight = h;
-        // Exactly the size the decoder gives at 1/denom, so it scales in the
-        // transform and the loader has nothing left to resample.
-        if (r->denom > 1) gdk_pixbuf_loader_set_size(l, (w + r->denom - 1) / r->denom, (h + r->denom - 1) / r->denom);
-    }), &request);
+                         auto* r = static_cast<Request*>(data);
+                         r->storedWidth = w;
+                         r->storedHeight = h;
+                         // Exactly the size the decoder gives at 1/denom, so it scales in the
+                         // transform and the loader has nothing left to resample.
+                         if (r->denom > 1)
+                             gdk_pixbuf_loader_set_size(l, (w + r->denom - 1) / r->denom,
+                                                        (h + r->denom - 1) / r->denom);
+                     }),
+                     &request);
     bool ok = gdk_pixbuf_loader_write(loader.p, reinterpret_cast<const guchar*>(bytes_.data()), bytes_.size(), nullptr);
     ok = gdk_pixbuf_loader_close(loader.p, nullptr) && ok;
     GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.p) : nullptr;

@@ -63,8 +63,8 @@ struct TextLayout::Layout {
     // One Pango layout, or one per paragraph for a long text (Pango's line
     // breaking takes time that grows with the square of the number of lines).
     std::vector<PangoLayout*> layouts;
-    float width = 0, height = 0;   // of the lines that count
-    double alignWidth = 0;         // what lines are aligned in
+    float width = 0, height = 0;  // of the lines that count
+    double alignWidth = 0;        // what lines are aligned in
     // The lines that count, placed as Pango places them (in points from the top
     // left of the text).
     struct Line {

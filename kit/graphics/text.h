@@ -17,14 +17,14 @@ inline constexpr float kUnlimited = 3.40282347e+38f;
 // width, truncating modes shorten the last line, and only whole lines that fit its
 // height count (at least one). numberOfLines 0 means no limit. Sides are rounded
 // up to whole points; empty text measures (0, 0).
-Size measureText(std::string_view text, const Font& font, Size within,
-                 LineBreak lineBreak = LineBreak::WordWrap, int numberOfLines = 0);
+Size measureText(std::string_view text, const Font& font, Size within, LineBreak lineBreak = LineBreak::WordWrap,
+                 int numberOfLines = 0);
 
 // Draws the lines that measureText(text, font, rect.size, ...) counts, from the
 // top of rect, aligned inside its width.
-void drawText(GraphicsContext& context, std::string_view text, Rect rect, const Font& font,
-              Color color, LineBreak lineBreak = LineBreak::WordWrap,
-              TextAlignment alignment = TextAlignment::Left, int numberOfLines = 0);
+void drawText(GraphicsContext& context, std::string_view text, Rect rect, const Font& font, Color color,
+              LineBreak lineBreak = LineBreak::WordWrap, TextAlignment alignment = TextAlignment::Left,
+              int numberOfLines = 0);
 
 // One laying out of a text, kept: measure it and draw it as often as needed
 // without laying the text out again. Made and used on one thread.

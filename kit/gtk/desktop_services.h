@@ -4,8 +4,8 @@
 // is up; without them the model keeps its in-memory and silent stand-ins.
 namespace kit::gtk {
 
-void installClipboardPasteboard();   // the display's clipboard
-void installGSoundPlayer();          // stays silent when no sound server answers
+void installClipboardPasteboard();  // the display's clipboard
+void installGSoundPlayer();         // stays silent when no sound server answers
 void installFileChooserImageSource();
 
 inline void installDesktopServices() {

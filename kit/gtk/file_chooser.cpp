@@ -26,26 +26,24 @@ public:
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), pictures.get());
 
         g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-            std::unique_ptr<Done> done(static_cast<Done*>(data));
-            GObjectOwner<GtkNativeDialog> created(dialog);  // the reference taken at creation
-            std::optional<std::string> path;
-            if (response == GTK_RESPONSE_ACCEPT) {
-                if (GObjectOwner<GFile> file{gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))}) {
-                    if (GCharOwner p{g_file_get_path(file.get())})
-                        path = textOf(p);
-                }
-            }
-            created.reset();
-            (*done)(path);
-        }), new Done(std::move(done)));
+                             std::unique_ptr<Done> done(static_cast<Done*>(data));
+                             GObjectOwner<GtkNativeDialog> created(dialog);  // the reference taken at creation
+                             std::optional<std::string> path;
+                             if (response == GTK_RESPONSE_ACCEPT) {
+                                 if (GObjectOwner<GFile> file{gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))}) {
+                                     if (GCharOwner p{g_file_get_path(file.get())}) path = textOf(p);
+                                 }
+                             }
+                             created.reset();
+                             (*done)(path);
+                         }),
+                         new Done(std::move(done)));
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }
 };
 
 }  // namespace
 
-void installFileChooserImageSource() {
-    ImagePickerController::setImageSource(std::make_shared<FileChooserSource>());
-}
+void installFileChooserImageSource() { ImagePickerController::setImageSource(std::make_shared<FileChooserSource>()); }
 
 }  // namespace kit::gtk

@@ -8,9 +8,7 @@
 namespace kit::gtk {
 namespace {
 
-bool shows(const View& view) {
-    return !view.isHidden() && view.alpha() > 0;
-}
+bool shows(const View& view) { return !view.isHidden() && view.alpha() > 0; }
 
 Rect intersection(const Rect& a, const Rect& b) {
     float x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
@@ -29,8 +27,7 @@ float openedAtTop(WebView& web) {
 // `clip` is the part of the root that the ancestors let show, in root coordinates.
 void collect(const std::shared_ptr<View>& view, const View& root, Rect clip, std::vector<WebViewPlacement>& out) {
     for (const auto& sub : view->subviews()) {
-        if (!shows(*sub))
-            continue;
+        if (!shows(*sub)) continue;
         Rect frame = sub->convertRectTo(sub->bounds(), &root);
         if (auto web = std::dynamic_pointer_cast<WebView>(sub)) {
             Rect content = frame;
@@ -64,10 +61,8 @@ void paint(View& view, cairo_t* cr, std::size_t layer, std::size_t& seen) {
         cairo_restore(cr);
     }
     for (const auto& sub : std::vector(view.subviews())) {
-        if (seen > layer)
-            break;
-        if (!shows(*sub))
-            continue;
+        if (seen > layer) break;
+        if (!shows(*sub)) continue;
         if (dynamic_cast<WebView*>(sub.get())) {
             // The web view's own subviews (a refresh indicator above the content)
             // go below its widget, where the room opened at the top lets them show.
@@ -89,16 +84,14 @@ void paintSubview(View& sub, cairo_t* cr, std::size_t layer, std::size_t& seen) 
     Transform t = sub.transform();
     cairo_save(cr);
     cairo_translate(cr, f.midX() + t.translationX, f.midY() + t.translationY);
-    if (t.rotation != 0)
-        cairo_rotate(cr, t.rotation);
+    if (t.rotation != 0) cairo_rotate(cr, t.rotation);
     cairo_translate(cr, -f.width() / 2, -f.height() / 2);
     if (sub.clipsToBounds()) {
         cairo_rectangle(cr, 0, 0, f.width(), f.height());
         cairo_clip(cr);
     }
     bool translucent = sub.alpha() < 1;
-    if (translucent)
-        cairo_push_group(cr);
+    if (translucent) cairo_push_group(cr);
     paint(sub, cr, layer, seen);
     if (translucent) {
         cairo_pop_group_to_source(cr);
@@ -110,34 +103,27 @@ void paintSubview(View& sub, cairo_t* cr, std::size_t layer, std::size_t& seen) 
 }  // namespace
 
 LayeredScene::LayeredScene(const std::shared_ptr<View>& root) : root_(root) {
-    if (root_ && shows(*root_))
-        collect(root_, *root_, root_->bounds(), webViews_);
+    if (root_ && shows(*root_)) collect(root_, *root_, root_->bounds(), webViews_);
 }
 
 void LayeredScene::paintLayer(cairo_t* cr, std::size_t layer) const {
-    if (!root_ || !shows(*root_))
-        return;
+    if (!root_ || !shows(*root_)) return;
     std::size_t seen = 0;
     paint(*root_, cr, layer, seen);
 }
 
 std::shared_ptr<WebView> LayeredScene::webViewAt(Point point) const {
-    if (takesPoint(point))
-        return nullptr;
+    if (takesPoint(point)) return nullptr;
     for (auto it = webViews_.rbegin(); it != webViews_.rend(); ++it)
-        if (it->area.contains(point))
-            return it->view;
+        if (it->area.contains(point)) return it->view;
     return nullptr;
 }
 
 bool LayeredScene::takesPoint(Point point) const {
-    if (!root_)
-        return false;
+    if (!root_) return false;
     for (auto hit = root_->hitTest(point); hit; hit = hit->superview()) {
-        if (dynamic_cast<WebView*>(hit.get()))
-            return false;
-        if (hit == root_)
-            return true;
+        if (dynamic_cast<WebView*>(hit.get())) return false;
+        if (hit == root_) return true;
     }
     return false;
 }

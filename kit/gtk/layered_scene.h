@@ -10,7 +10,7 @@
 namespace kit {
 class View;
 class WebView;
-}
+}  // namespace kit
 
 namespace kit::gtk {
 

@@ -9,10 +9,10 @@
 namespace kit::gtk {
 
 struct RendererFacts {
-    std::optional<std::string> userChoice;  // GSK_RENDERER as the user set it
-    bool softwareGLForced = false;          // LIBGL_ALWAYS_SOFTWARE
-    bool hasRenderNode = false;             // a /dev/dri/renderD* the process can open
-    bool x11WithoutDirectRendering = false; // an X display lacking DRI3 and DRI2
+    std::optional<std::string> userChoice;   // GSK_RENDERER as the user set it
+    bool softwareGLForced = false;           // LIBGL_ALWAYS_SOFTWARE
+    bool hasRenderNode = false;              // a /dev/dri/renderD* the process can open
+    bool x11WithoutDirectRendering = false;  // an X display lacking DRI3 and DRI2
 };
 
 // The renderer to ask for, or nothing to leave GTK's own choice (the user's, or GL).

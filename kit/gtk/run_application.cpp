@@ -25,8 +25,7 @@ public:
         : app_(std::move(app)), factory_(std::move(factory)) {}
 
     void start() {
-        if (window_)
-            return;
+        if (window_) return;
         WebKitWebEngine::install();
         Application::shared().setDelegate(factory_());
         Application::shared().launch();
@@ -48,20 +47,18 @@ public:
     }
 
     void present() {
-        if (window_)
-            window_->present();
+        if (window_) window_->present();
     }
 
 private:
     // Minimised is the background; restored is the foreground again.
     void watchSurface() {
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_->gobj()));
-        if (!surface || !GDK_IS_TOPLEVEL(surface))
-            return;
+        if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
         // The state changes with focus too; only the minimised flag counts.
         g_signal_connect(surface, "notify::state", G_CALLBACK(+[](GdkSurface* s, GParamSpec*, gpointer) {
-                             Application::shared().windowMinimised(
-                                 gdk_toplevel_get_state(GDK_TOPLEVEL(s)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+                             Application::shared().windowMinimised(gdk_toplevel_get_state(GDK_TOPLEVEL(s)) &
+                                                                   GDK_TOPLEVEL_STATE_MINIMIZED);
                          }),
                          nullptr);
     }
@@ -82,14 +79,20 @@ void listenForQuitSignals(Gtk::Application* app) {
         g_main_context_push_thread_default(context);
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
             GOwned<GSource, g_source_unref> source(g_unix_signal_source_new(signal));
-            g_source_set_callback(source.get(), +[](gpointer data) -> gboolean {
-                URLLoader::abandonAll();
-                g_main_context_invoke(nullptr, +[](gpointer data) -> gboolean {
-                    static_cast<Gtk::Application*>(data)->quit();
-                    return G_SOURCE_REMOVE;
-                }, data);
-                return G_SOURCE_CONTINUE;
-            }, app, nullptr);
+            g_source_set_callback(
+                source.get(),
+                +[](gpointer data) -> gboolean {
+                    URLLoader::abandonAll();
+                    g_main_context_invoke(
+                        nullptr,
+                        +[](gpointer data) -> gboolean {
+                            static_cast<Gtk::Application*>(data)->quit();
+                            return G_SOURCE_REMOVE;
+                        },
+                        data);
+                    return G_SOURCE_CONTINUE;
+                },
+                app, nullptr);
             g_source_attach(source.get(), context);
         }
         for (;;) g_main_context_iteration(context, TRUE);
@@ -107,8 +110,7 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
     }
     std::vector<char*> arguments{argc > 0 ? argv[0] : const_cast<char*>("kelva")};
     for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]).find("://") != std::string_view::npos)
-            arguments.push_back(argv[i]);
+        if (std::string_view(argv[i]).find("://") != std::string_view::npos) arguments.push_back(argv[i]);
 
     auto app = Gtk::Application::create(applicationId, Gio::Application::Flags::HANDLES_OPEN);
     Client client(app, std::move(delegateFactory));
@@ -124,8 +126,7 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
     });
     app->signal_open().connect([&](const Gio::Application::type_vec_files& files, const Glib::ustring&) {
         client.start();
-        for (const auto& file : files)
-            Application::shared().handleIncomingURL(file->get_uri());
+        for (const auto& file : files) Application::shared().handleIncomingURL(file->get_uri());
         client.present();
     });
     app->signal_shutdown().connect([] { Application::shared().willTerminate(); });

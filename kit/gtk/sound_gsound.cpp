@@ -19,7 +19,7 @@ struct GSoundLibrary {
 
     // Opened once and kept; null when the library or one of its functions is missing.
     static const GSoundLibrary* get() {
-        static const GSoundLibrary* library = [] () -> const GSoundLibrary* {
+        static const GSoundLibrary* library = []() -> const GSoundLibrary* {
             void* handle = dlopen("libgsound.so.0", RTLD_LAZY | RTLD_LOCAL);
             if (!handle) {
                 log("sound: cannot open GSound (%@); sounds stay silent", dlerror());
@@ -27,7 +27,8 @@ struct GSoundLibrary {
             }
             static GSoundLibrary found;
             found.contextNew = reinterpret_cast<decltype(found.contextNew)>(dlsym(handle, "gsound_context_new"));
-            found.playSimple = reinterpret_cast<decltype(found.playSimple)>(dlsym(handle, "gsound_context_play_simple"));
+            found.playSimple =
+                reinterpret_cast<decltype(found.playSimple)>(dlsym(handle, "gsound_context_play_simple"));
             if (!found.contextNew || !found.playSimple) {
                 log("sound: GSound lacks its functions; sounds stay silent");
                 return nullptr;
@@ -60,8 +61,7 @@ private:
         GError* raw = nullptr;
         context_.reset(library_->contextNew(nullptr, &raw));
         GErrorOwner error(raw);
-        if (!context_)
-            log("sound: no sound server (%@); sounds stay silent", error ? error->message : "unknown error");
+        if (!context_) log("sound: no sound server (%@); sounds stay silent", error ? error->message : "unknown error");
         return context_ != nullptr;
     }
 
@@ -72,8 +72,6 @@ private:
 
 }  // namespace
 
-void installGSoundPlayer() {
-    SystemSound::setPlayer(std::make_shared<GSoundPlayer>());
-}
+void installGSoundPlayer() { SystemSound::setPlayer(std::make_shared<GSoundPlayer>()); }
 
 }  // namespace kit::gtk

@@ -22,27 +22,24 @@ public:
         auto drag = Gtk::GestureDrag::create();
         drag->signal_drag_begin().connect([this](double x, double y) {
             start_ = {static_cast<float>(x), static_cast<float>(y)};
-            if (auto window = stage_.modelWindow())
-                window->beginTouch(start_);
+            if (auto window = stage_.modelWindow()) window->beginTouch(start_);
         });
         drag->signal_drag_update().connect([this](double dx, double dy) {
-            if (auto window = stage_.modelWindow())
-                window->moveTouch(at(dx, dy));
+            if (auto window = stage_.modelWindow()) window->moveTouch(at(dx, dy));
         });
         drag->signal_drag_end().connect([this](double dx, double dy) {
-            if (auto window = stage_.modelWindow())
-                window->endTouch(at(dx, dy));
+            if (auto window = stage_.modelWindow()) window->endTouch(at(dx, dy));
         });
         drag->signal_cancel().connect([this](Gdk::EventSequence*) {
-            if (auto window = stage_.modelWindow())
-                window->cancelTouch();
+            if (auto window = stage_.modelWindow()) window->cancelTouch();
         });
         add_controller(drag);
 
         auto wheel = Gtk::EventControllerScroll::create();
         wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
         // The slot lives inside the controller, so a plain pointer to it is safe.
-        wheel->signal_scroll().connect([this, controller = wheel.get()](double, double dy) { return scroll(*controller, dy); }, false);
+        wheel->signal_scroll().connect(
+            [this, controller = wheel.get()](double, double dy) { return scroll(*controller, dy); }, false);
         add_controller(wheel);
     }
 
@@ -52,17 +49,20 @@ protected:
     }
 
 private:
-    Point at(double dx, double dy) const { return {start_.x + static_cast<float>(dx), start_.y + static_cast<float>(dy)}; }
+    Point at(double dx, double dy) const {
+        return {start_.x + static_cast<float>(dx), start_.y + static_cast<float>(dy)};
+    }
 
     // The wheel moves the model scroll view under the pointer.
     bool scroll(Gtk::EventControllerScroll& wheel, double dy) {
         auto window = stage_.modelWindow();
         double x = 0, y = 0;
         auto event = wheel.get_current_event();
-        if (!window || !event || !event->get_position(x, y))
-            return false;
-        for (auto view = window->hitTest({static_cast<float>(x), static_cast<float>(y)}); view; view = view->superview()) {
-            if (auto scrollView = std::dynamic_pointer_cast<ScrollView>(view); scrollView && scrollView->isScrollEnabled()) {
+        if (!window || !event || !event->get_position(x, y)) return false;
+        for (auto view = window->hitTest({static_cast<float>(x), static_cast<float>(y)}); view;
+             view = view->superview()) {
+            if (auto scrollView = std::dynamic_pointer_cast<ScrollView>(view);
+                scrollView && scrollView->isScrollEnabled()) {
                 Point offset = scrollView->contentOffset();
                 Point lowest = scrollView->minimumContentOffset(), highest = scrollView->maximumContentOffset();
                 offset.y = std::clamp(offset.y + static_cast<float>(dy) * 40, lowest.y, std::max(lowest.y, highest.y));
@@ -93,14 +93,11 @@ Stage::~Stage() {
     }
 }
 
-std::shared_ptr<Window> Stage::modelWindow() const {
-    return Application::shared().keyWindow();
-}
+std::shared_ptr<Window> Stage::modelWindow() const { return Application::shared().keyWindow(); }
 
 // Changes come in bursts; one sync on the next idle turn covers them all.
 void Stage::scheduleSync() {
-    if (pendingSync_.connected())
-        return;
+    if (pendingSync_.connected()) return;
     pendingSync_ = Glib::signal_idle().connect([this] {
         sync();
         return false;
@@ -110,8 +107,7 @@ void Stage::scheduleSync() {
 void Stage::sync() {
     pendingSync_.disconnect();
     auto window = modelWindow();
-    if (window)
-        window->layoutIfNeeded();
+    if (window) window->layoutIfNeeded();
     scene_ = LayeredScene(window);
     while (layers_.size() < scene_.layerCount()) {
         layers_.push_back(std::make_unique<Layer>(*this, layers_.size()));
@@ -126,16 +122,14 @@ void Stage::sync() {
         layer->set_size_request(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
     placeWebWidgets();
     order();
-    for (auto& layer : layers_)
-        layer->queue_draw();
+    for (auto& layer : layers_) layer->queue_draw();
 }
 
 void Stage::placeWebWidgets() {
     std::map<const WebView*, bool> shown;
     for (const auto& placement : scene_.webViews()) {
         auto* engine = WebKitWebEngine::from(placement.view->engine());
-        if (!engine)
-            continue;   // a scripted engine has nothing to show
+        if (!engine) continue;  // a scripted engine has nothing to show
         auto& entry = webWidgets_[placement.view.get()];
         if (!entry.widget) {
             entry.view = placement.view;
@@ -154,8 +148,7 @@ void Stage::placeWebWidgets() {
             it = webWidgets_.erase(it);
             continue;
         }
-        if (!shown.count(it->first))
-            gtk_widget_set_visible(it->second.widget.get(), false);
+        if (!shown.count(it->first)) gtk_widget_set_visible(it->second.widget.get(), false);
         ++it;
     }
 }
@@ -173,12 +166,10 @@ void Stage::order() {
         follow(GTK_WIDGET(layers_[i]->gobj()));
         if (i < scene_.webViews().size()) {
             auto it = webWidgets_.find(scene_.webViews()[i].view.get());
-            if (it != webWidgets_.end())
-                follow(it->second.widget.get());
+            if (it != webWidgets_.end()) follow(it->second.widget.get());
         }
     }
-    for (const auto& layer : layers_)
-        move(*layer, 0, 0);
+    for (const auto& layer : layers_) move(*layer, 0, 0);
     for (const auto& placement : scene_.webViews()) {
         auto it = webWidgets_.find(placement.view.get());
         if (it != webWidgets_.end())
@@ -216,8 +207,7 @@ void Stage::watchPulls() {
             return;
         }
         if (drag_.mode == DragPull::Mode::Undecided) {
-            if (std::hypot(dx, dy) <= ScrollView::dragThreshold)
-                return;
+            if (std::hypot(dx, dy) <= ScrollView::dragThreshold) return;
             if (!pullBegins(view, dx, dy)) {
                 drag_ = {};
                 gesture->set_state(Gtk::EventSequenceState::DENIED);
@@ -229,8 +219,7 @@ void Stage::watchPulls() {
             drag_.startDy = dy;
             scroll->beginDragging();
         }
-        if (drag_.mode != DragPull::Mode::Pulling)
-            return;
+        if (drag_.mode != DragPull::Mode::Pulling) return;
         // The content follows the finger down, and back up as far as its top.
         float y = std::min(0.f, drag_.startOffset - static_cast<float>(dy - drag_.startDy));
         scroll->setContentOffset({scroll->contentOffset().x, y});
@@ -239,8 +228,7 @@ void Stage::watchPulls() {
         auto view = drag_.view.lock();
         bool pulling = drag_.mode == DragPull::Mode::Pulling;
         drag_ = {};
-        if (pulling && view && view->scrollView())
-            view->scrollView()->endDragging();
+        if (pulling && view && view->scrollView()) view->scrollView()->endDragging();
     };
     drag->signal_drag_end().connect([finish](double, double) { finish(); });
     drag->signal_cancel().connect([finish](Gdk::EventSequence*) { finish(); });
@@ -277,11 +265,9 @@ void Stage::watchPulls() {
 }
 
 bool Stage::pullBegins(const std::shared_ptr<WebView>& view, double dx, double dy) const {
-    if (std::fabs(dy) <= std::fabs(dx))
-        return false;
+    if (std::fabs(dy) <= std::fabs(dx)) return false;
     auto* engine = WebKitWebEngine::from(view->engine());
-    if (dy > 0)
-        return engine && engine->isScrolledToTop();
+    if (dy > 0) return engine && engine->isScrolledToTop();
     return view->scrollView()->contentOffset().y < 0;
 }
 
@@ -290,12 +276,10 @@ void Stage::wheelPull(double x, double y, double dy, bool wheelUnits) {
     float step = static_cast<float>(wheelUnits ? dy * 40 : dy);
     if (!scroll) {
         wheelPull_.reset();
-        if (step >= 0)
-            return;
+        if (step >= 0) return;
         auto view = scene_.webViewAt({static_cast<float>(x), static_cast<float>(y)});
         auto* engine = view ? WebKitWebEngine::from(view->engine()) : nullptr;
-        if (!engine || !engine->isScrolledToTop() || !view->scrollView())
-            return;
+        if (!engine || !engine->isScrolledToTop() || !view->scrollView()) return;
         scroll = view->scrollView();
         wheelPull_ = scroll;
         scroll->beginDragging();
@@ -320,8 +304,7 @@ void Stage::endWheelPull() {
     wheelEnd_.disconnect();
     auto scroll = wheelPull_.lock();
     wheelPull_.reset();
-    if (scroll)
-        scroll->endDragging();
+    if (scroll) scroll->endDragging();
 }
 
 }  // namespace kit::gtk

@@ -28,7 +28,7 @@ private:
     class Layer;
     struct WebWidget {
         std::weak_ptr<WebView> view;
-        GObjectOwner<GtkWidget> widget;   // one reference of ours
+        GObjectOwner<GtkWidget> widget;  // one reference of ours
     };
 
     void scheduleSync();
@@ -56,7 +56,7 @@ private:
     };
     DragPull drag_;
     std::weak_ptr<ScrollView> wheelPull_;
-    Point pointer_;   // where the pointer was last seen over the stage
+    Point pointer_;  // where the pointer was last seen over the stage
     sigc::connection wheelEnd_;
 };
 

@@ -175,9 +175,7 @@ CookieStore& CookieStore::shared() {
     return store;
 }
 
-std::vector<Cookie> CookieStore::cookies() const {
-    return jarCookies();
-}
+std::vector<Cookie> CookieStore::cookies() const { return jarCookies(); }
 
 bool CookieStore::setCookie(const Cookie& cookie) {
     auto line = cookieLine(cookie);

@@ -47,19 +47,15 @@ const Library* library() {
             return;
         }
         Library& l = found;
-        bool complete = find(handle, "curl_global_init", l.globalInit) && find(handle, "curl_share_init", l.shareInit) &&
-                        find(handle, "curl_share_setopt", l.shareSetopt) && find(handle, "curl_easy_init", l.easyInit) &&
-                        find(handle, "curl_easy_cleanup", l.easyCleanup) &&
-                        find(handle, "curl_easy_setopt", l.easySetopt) &&
-                        find(handle, "curl_easy_perform", l.easyPerform) &&
-                        find(handle, "curl_easy_getinfo", l.easyGetinfo) &&
-                        find(handle, "curl_easy_strerror", l.easyStrerror) &&
-                        find(handle, "curl_slist_append", l.slistAppend) &&
-                        find(handle, "curl_slist_free_all", l.slistFreeAll) && find(handle, "curl_getdate", l.getdate);
-        if (complete)
-            result = &found;
-        else
-            kit::log("net: libcurl lacks a function this client calls");
+        bool complete =
+            find(handle, "curl_global_init", l.globalInit) && find(handle, "curl_share_init", l.shareInit) &&
+            find(handle, "curl_share_setopt", l.shareSetopt) && find(handle, "curl_easy_init", l.easyInit) &&
+            find(handle, "curl_easy_cleanup", l.easyCleanup) && find(handle, "curl_easy_setopt", l.easySetopt) &&
+            find(handle, "curl_easy_perform", l.easyPerform) && find(handle, "curl_easy_getinfo", l.easyGetinfo) &&
+            find(handle, "curl_easy_strerror", l.easyStrerror) && find(handle, "curl_slist_append", l.slistAppend) &&
+            find(handle, "curl_slist_free_all", l.slistFreeAll) && find(handle, "curl_getdate", l.getdate);
+        if (complete) result = &found;
+        else kit::log("net: libcurl lacks a function this client calls");
     });
     return result;
 }
@@ -116,16 +112,11 @@ CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...) {
     va_list args;
     va_start(args, option);
     CURLcode code;
-    if (option < CURLOPTTYPE_OBJECTPOINT)
-        code = l->easySetopt(easy, option, va_arg(args, long));
-    else if (option < CURLOPTTYPE_FUNCTIONPOINT)
-        code = l->easySetopt(easy, option, va_arg(args, void*));
-    else if (option < CURLOPTTYPE_OFF_T)
-        code = l->easySetopt(easy, option, va_arg(args, AnyFunction));
-    else if (option < CURLOPTTYPE_BLOB)
-        code = l->easySetopt(easy, option, va_arg(args, curl_off_t));
-    else
-        code = l->easySetopt(easy, option, va_arg(args, void*));
+    if (option < CURLOPTTYPE_OBJECTPOINT) code = l->easySetopt(easy, option, va_arg(args, long));
+    else if (option < CURLOPTTYPE_FUNCTIONPOINT) code = l->easySetopt(easy, option, va_arg(args, void*));
+    else if (option < CURLOPTTYPE_OFF_T) code = l->easySetopt(easy, option, va_arg(args, AnyFunction));
+    else if (option < CURLOPTTYPE_BLOB) code = l->easySetopt(easy, option, va_arg(args, curl_off_t));
+    else code = l->easySetopt(easy, option, va_arg(args, void*));
     va_end(args);
     return code;
 }

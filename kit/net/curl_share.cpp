@@ -15,9 +15,7 @@ void lockData(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Share*>(user)->locks[data].lock();
 }
 
-void unlockData(CURL*, curl_lock_data data, void* user) {
-    static_cast<Share*>(user)->locks[data].unlock();
-}
+void unlockData(CURL*, curl_lock_data data, void* user) { static_cast<Share*>(user)->locks[data].unlock(); }
 
 Share* makeShare() {
     curl_global_init(CURL_GLOBAL_DEFAULT);

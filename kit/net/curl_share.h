@@ -12,7 +12,9 @@ namespace kit::net {
 CURLSH* sharedCurlHandle();
 
 // An easy handle joined to the shared cookie jar.
-struct EasyDeleter { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 EasyHandle makeSharedEasyHandle();
 

@@ -12,9 +12,7 @@ namespace {
 using Callback = std::function<void()>;
 using Answer = std::function<void(bool)>;
 
-void onNetworkChanged(GNetworkMonitor*, gboolean, gpointer data) {
-    (*static_cast<Callback*>(data))();
-}
+void onNetworkChanged(GNetworkMonitor*, gboolean, gpointer data) { (*static_cast<Callback*>(data))(); }
 
 void deleteCallback(gpointer data, GClosure*) { delete static_cast<Callback*>(data); }
 
@@ -48,10 +46,12 @@ public:
         GObjectOwner<GSocketConnectable> address(g_network_address_parse(hostAndPort.c_str(), 80, nullptr));
         if (!address) {
             // Not a host name: answer "no", still later and on the main loop.
-            g_idle_add_once([](gpointer data) {
-                std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
-                (*answer)(false);
-            }, new Answer(std::move(done)));
+            g_idle_add_once(
+                [](gpointer data) {
+                    std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+                    (*answer)(false);
+                },
+                new Answer(std::move(done)));
             return;
         }
         g_network_monitor_can_reach_async(monitor_.get(), address.get(), nullptr, onReached,
@@ -70,8 +70,6 @@ private:
 
 }  // namespace
 
-std::shared_ptr<NetworkState> makeSystemNetworkState() {
-    return std::make_shared<SystemNetworkState>();
-}
+std::shared_ptr<NetworkState> makeSystemNetworkState() { return std::make_shared<SystemNetworkState>(); }
 
 }  // namespace kit

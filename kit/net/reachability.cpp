@@ -22,9 +22,7 @@ std::shared_ptr<NetworkState> NetworkState::shared() {
     return state;
 }
 
-void NetworkState::install(std::shared_ptr<NetworkState> state) {
-    installedState() = std::move(state);
-}
+void NetworkState::install(std::shared_ptr<NetworkState> state) { installedState() = std::move(state); }
 
 Reachability::Reachability(std::shared_ptr<NetworkState> state, std::optional<std::string> host)
     : state_(state ? std::move(state) : NetworkState::shared()), host_(std::move(host)) {}

@@ -16,11 +16,10 @@ enum class NetworkStatus { NotReachable, ReachableViaWiFi, ReachableViaWWAN };
 class Reachability : public std::enable_shared_from_this<Reachability> {
 public:
     // Both read the given source, or the process's one (NetworkState::shared()).
-    static std::shared_ptr<Reachability> forInternetConnection(
-        std::shared_ptr<NetworkState> state = nullptr);
+    static std::shared_ptr<Reachability> forInternetConnection(std::shared_ptr<NetworkState> state = nullptr);
     // "host[:port]"; the host is probed on start and after every network change.
-    static std::shared_ptr<Reachability> forHostName(
-        const std::string& hostAndPort, std::shared_ptr<NetworkState> state = nullptr);
+    static std::shared_ptr<Reachability> forHostName(const std::string& hostAndPort,
+                                                     std::shared_ptr<NetworkState> state = nullptr);
 
     ~Reachability();
     Reachability(const Reachability&) = delete;
@@ -40,11 +39,11 @@ private:
     void postIfChanged();
 
     std::shared_ptr<NetworkState> state_;
-    std::optional<std::string> host_;       // absent: the general internet connection
+    std::optional<std::string> host_;  // absent: the general internet connection
     NetworkState::Subscription subscription_;
     NetworkStatus reported_ = NetworkStatus::NotReachable;
-    bool hostAnswered_ = false;             // last probe answer
-    unsigned probeGeneration_ = 0;          // only the newest probe counts
+    bool hostAnswered_ = false;     // last probe answer
+    unsigned probeGeneration_ = 0;  // only the newest probe counts
 };
 
 }  // namespace kit

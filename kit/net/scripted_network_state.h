@@ -25,7 +25,10 @@ public:
     int pendingProbes() const { return static_cast<int>(probes_.size()); }
 
 private:
-    struct Probe { std::string host; std::function<void(bool)> done; };
+    struct Probe {
+        std::string host;
+        std::function<void(bool)> done;
+    };
     bool reachable(const std::string& hostAndPort) const;
 
     bool available_ = false;

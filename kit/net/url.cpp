@@ -12,9 +12,7 @@ using UriOwner = GOwned<GUri, g_uri_unref>;
 // Components stay percent-encoded as written; strict RFC 3986 syntax.
 constexpr GUriFlags parseFlags = G_URI_FLAGS_ENCODED;
 
-bool isHexDigit(char c) {
-    return g_ascii_isxdigit(c);
-}
+bool isHexDigit(char c) { return g_ascii_isxdigit(c); }
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return g_ascii_tolower(c); });
@@ -25,8 +23,7 @@ std::string lower(std::string text) {
 // escaped "/" or "@" must not move the host's end). Brackets around an IPv6
 // literal are gone here, and GLib has checked the literal.
 bool isUsableHost(std::string_view host) {
-    if (host.find(':') != std::string_view::npos)
-        return g_hostname_is_ip_address(std::string(host).c_str());
+    if (host.find(':') != std::string_view::npos) return g_hostname_is_ip_address(std::string(host).c_str());
     for (unsigned char c : host) {
         if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos)
             return false;
@@ -35,8 +32,7 @@ bool isUsableHost(std::string_view host) {
 }
 
 std::optional<std::string> optionalText(const char* text) {
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     return std::string(text);
 }
 
@@ -62,31 +58,24 @@ std::string URL::escaped(std::string_view text) {
 
 std::optional<int> URL::defaultPort(std::string_view scheme) {
     std::string name = lower(std::string(scheme));
-    if (name == "http" || name == "ws")
-        return 80;
-    if (name == "https" || name == "wss")
-        return 443;
-    if (name == "ftp")
-        return 21;
+    if (name == "http" || name == "ws") return 80;
+    if (name == "https" || name == "wss") return 443;
+    if (name == "ftp") return 21;
     return std::nullopt;
 }
 
 std::optional<URL> URL::parse(std::string_view text) {
     std::string escapedText = escaped(text);
     UriOwner uri(g_uri_parse(escapedText.c_str(), parseFlags, nullptr));
-    if (!uri)
-        return std::nullopt;
+    if (!uri) return std::nullopt;
     URL url;
     url.scheme_ = lower(g_uri_get_scheme(uri.get()));
     url.writtenScheme_ = escapedText.substr(0, url.scheme_.size());
     url.userInfo_ = optionalText(g_uri_get_userinfo(uri.get()));
     const char* host = g_uri_get_host(uri.get());
-    if (host && !isUsableHost(host))
-        return std::nullopt;
-    if (host && *host)
-        url.host_ = host;
-    if (int port = g_uri_get_port(uri.get()); port >= 0)
-        url.port_ = port;
+    if (host && !isUsableHost(host)) return std::nullopt;
+    if (host && *host) url.host_ = host;
+    if (int port = g_uri_get_port(uri.get()); port >= 0) url.port_ = port;
     url.path_ = g_uri_get_path(uri.get());
     url.query_ = optionalText(g_uri_get_query(uri.get()));
     url.fragment_ = optionalText(g_uri_get_fragment(uri.get()));
@@ -100,42 +89,33 @@ std::optional<URL> URL::parse(std::string_view text) {
 }
 
 std::optional<int> URL::effectivePort() const {
-    if (port_)
-        return port_;
+    if (port_) return port_;
     return defaultPort(scheme_);
 }
 
-bool URL::isWeb() const {
-    return host_ && (scheme_ == "http" || scheme_ == "https");
-}
+bool URL::isWeb() const { return host_ && (scheme_ == "http" || scheme_ == "https"); }
 
 std::optional<std::string> URL::schemeHostPort() const {
-    if (!host_)
-        return std::nullopt;
+    if (!host_) return std::nullopt;
     std::string out = scheme_ + "://";
     out += host_->find(':') != std::string::npos ? "[" + *host_ + "]" : *host_;
-    if (port_)
-        out += ":" + std::to_string(*port_);
+    if (port_) out += ":" + std::to_string(*port_);
     return out;
 }
 
 bool URL::sameOrigin(const URL& other) const {
-    if (!host_ || !other.host_)
-        return false;
+    if (!host_ || !other.host_) return false;
     return scheme_ == other.scheme_ && lower(*host_) == lower(*other.host_) && effectivePort() == other.effectivePort();
 }
 
 std::optional<URL> URL::resolve(std::string_view reference) const {
     std::string escapedReference = escaped(reference);
     UriOwner base(g_uri_parse(text_.c_str(), parseFlags, nullptr));
-    if (!base)
-        return std::nullopt;
+    if (!base) return std::nullopt;
     UriOwner joined(g_uri_parse_relative(base.get(), escapedReference.c_str(), parseFlags, nullptr));
-    if (!joined)
-        return std::nullopt;
+    if (!joined) return std::nullopt;
     GCharOwner text(g_uri_to_string(joined.get()));
-    if (!text)
-        return std::nullopt;
+    if (!text) return std::nullopt;
     return parse(text.get());
 }
 

@@ -100,7 +100,8 @@ bool isSafe(const URLRequest& r) { return r.method == "GET" || r.method == "HEAD
 bool mayAnswerFromCache(const URLRequest& request) {
     if (!isGet(request) || request.cachePolicy == CachePolicy::ReloadIgnoringLocalAndRemoteCacheData) return false;
     auto cc = directives(request.valueForHeader("Cache-Control"));
-    return !has(cc, "no-cache") && !has(cc, "no-store") && !has(directives(request.valueForHeader("Pragma")), "no-cache");
+    return !has(cc, "no-cache") && !has(cc, "no-store") &&
+           !has(directives(request.valueForHeader("Pragma")), "no-cache");
 }
 
 std::optional<std::chrono::seconds> freshnessLifetime(const URLRequest& request, const URLResponse& response) {

@@ -15,7 +15,9 @@ namespace kit {
 namespace net {
 namespace {
 
-struct SlistDeleter { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 std::atomic<bool> abandoned{false};
@@ -56,24 +58,15 @@ URLError errorFor(CURLcode code, long osErrno) {
     int mapped = URLErrorCode::Unknown;
     switch (code) {
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        mapped = URLErrorCode::BadURL;
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        mapped = URLErrorCode::TimedOut;
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        mapped = URLErrorCode::CannotFindHost;
-        break;
+    case CURLE_UNSUPPORTED_PROTOCOL: mapped = URLErrorCode::BadURL; break;
+    case CURLE_OPERATION_TIMEDOUT: mapped = URLErrorCode::TimedOut; break;
+    case CURLE_COULDNT_RESOLVE_HOST: mapped = URLErrorCode::CannotFindHost; break;
     case CURLE_COULDNT_CONNECT:
         mapped = osErrno == ENETUNREACH || osErrno == ENETDOWN ? URLErrorCode::NotConnectedToInternet
-                                                                 : URLErrorCode::CannotConnectToHost;
+                                                               : URLErrorCode::CannotConnectToHost;
         break;
-    case CURLE_ABORTED_BY_CALLBACK:
-        mapped = URLErrorCode::Cancelled;
-        break;
-    default:
-        break;
+    case CURLE_ABORTED_BY_CALLBACK: mapped = URLErrorCode::Cancelled; break;
+    default: break;
     }
     return URLError{mapped, curl_easy_strerror(code)};
 }

@@ -24,9 +24,7 @@ std::optional<std::string> findField(const HeaderFields& headers, const std::str
 
 }  // namespace
 
-void URLRequest::addValue(const std::string& value, const std::string& field) {
-    headers.emplace_back(field, value);
-}
+void URLRequest::addValue(const std::string& value, const std::string& field) { headers.emplace_back(field, value); }
 
 void URLRequest::setValue(const std::string& value, const std::string& field) {
     std::erase_if(headers, [&](const auto& h) { return sameField(h.first, field); });

@@ -14,8 +14,8 @@ enum class CachePolicy { UseProtocolCachePolicy, ReloadIgnoringLocalAndRemoteCac
 struct URLRequest {
     std::string url;
     std::string method = "GET";
-    HeaderFields headers;          // in the order they were added
-    std::string body;              // raw bytes
+    HeaderFields headers;  // in the order they were added
+    std::string body;      // raw bytes
     double timeoutSeconds = 60;
     CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy;
 
@@ -50,8 +50,8 @@ struct URLError {
 };
 
 struct URLResult {
-    std::optional<URLResponse> response;   // absent when no answer came
-    std::string data;                      // body bytes
+    std::optional<URLResponse> response;  // absent when no answer came
+    std::string data;                     // body bytes
     std::optional<URLError> error;
 };
 

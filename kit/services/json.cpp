@@ -66,9 +66,7 @@ std::vector<std::string> JSONValue::keys() const {
     return keys;
 }
 
-std::size_t JSONValue::size() const {
-    return node_->is_object() || node_->is_array() ? node_->size() : 0;
-}
+std::size_t JSONValue::size() const { return node_->is_object() || node_->is_array() ? node_->size() : 0; }
 
 std::optional<JSONValue> JSONValue::element(std::size_t index) const {
     if (!node_->is_array() || index >= node_->size()) return std::nullopt;

@@ -26,16 +26,16 @@ public:
     // Each answers absent when the value is of another type.
     std::optional<std::string> string() const;
     std::optional<double> number() const;
-    std::optional<std::int64_t> integer() const;   // whole numbers only
+    std::optional<std::int64_t> integer() const;  // whole numbers only
     std::optional<bool> boolean() const;
 
     // Object members and array elements; absent when missing or not a container.
     std::optional<JSONValue> member(const std::string& key) const;
-    std::vector<std::string> keys() const;          // in the text's order
-    std::size_t size() const;                       // elements or members
+    std::vector<std::string> keys() const;  // in the text's order
+    std::size_t size() const;               // elements or members
     std::optional<JSONValue> element(std::size_t index) const;
 
-    std::string dump() const;                       // compact JSON text
+    std::string dump() const;  // compact JSON text
 
 private:
     JSONValue(std::shared_ptr<const nlohmann::ordered_json> node) : node_(std::move(node)) {}

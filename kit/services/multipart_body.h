@@ -18,8 +18,7 @@ public:
         body_ += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";
         body_ += *value + "\r\n";
     }
-    void file(const std::string& name, const std::string& fileName, const std::string& type,
-              const std::string& bytes) {
+    void file(const std::string& name, const std::string& fileName, const std::string& type, const std::string& bytes) {
         body_ += "--" + boundary_ + "\r\n";
         body_ += "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"\r\n";
         body_ += "Content-Type: " + type + "\r\n\r\n";

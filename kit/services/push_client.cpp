@@ -30,9 +30,7 @@ State& state() {
     return s;
 }
 
-std::string field(const std::string& name, const std::string& value) {
-    return name + "=" + percentEscape(value);
-}
+std::string field(const std::string& name, const std::string& value) { return name + "=" + percentEscape(value); }
 
 std::string commonFields() {
     const auto& c = state().configuration;

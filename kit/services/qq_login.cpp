@@ -66,7 +66,8 @@ void get(const std::string& url, std::function<void(const URLResult&)> done) {
 
 }  // namespace
 
-std::shared_ptr<QQLoginSession> QQLoginSession::make(const std::string& appId, std::weak_ptr<QQLoginDelegate> delegate) {
+std::shared_ptr<QQLoginSession> QQLoginSession::make(const std::string& appId,
+                                                     std::weak_ptr<QQLoginDelegate> delegate) {
     std::shared_ptr<QQLoginSession> session(new QQLoginSession());
     session->appId_ = appId;
     session->delegate_ = std::move(delegate);
@@ -77,8 +78,7 @@ std::shared_ptr<QQLoginSession> QQLoginSession::make(const std::string& appId, s
 std::string QQLoginSession::authorizeURL(const std::vector<std::string>& permissions) const {
     return apiBase() + "/oauth2.0/authorize?response_type=token&client_id=" + percentEscape(appId_) +
            "&redirect_uri=" + percentEscape(Config::string("qq.redirectUri")) +
-           "&scope=" + percentEscape(join(permissions, ",")) + "&state=" + percentEscape(state_) +
-           "&display=mobile";
+           "&scope=" + percentEscape(join(permissions, ",")) + "&state=" + percentEscape(state_) + "&display=mobile";
 }
 
 bool QQLoginSession::authorize(const std::vector<std::string>& permissions, bool /*inSafari*/) {
@@ -92,11 +92,13 @@ bool QQLoginSession::authorize(const std::vector<std::string>& permissions, bool
     if (!presenter) {
         log("kelva: QQ login: no window to show the authorisation in");
         auto self = weak_from_this();
-        MainQueue::async([self] { if (auto s = self.lock()) s->finishNotDone(false); });
+        MainQueue::async([self] {
+            if (auto s = self.lock()) s->finishNotDone(false);
+        });
         return false;
     }
-    screen_ = std::make_shared<QQLoginScreen>(weak_from_this(), authorizeURL(permissions),
-                                              Config::string("qq.redirectUri"));
+    screen_ =
+        std::make_shared<QQLoginScreen>(weak_from_this(), authorizeURL(permissions), Config::string("qq.redirectUri"));
     presenter->presentViewController(screen_, true);
     return true;
 }
@@ -124,25 +126,25 @@ void QQLoginSession::fetchOpenId() {
     unsigned authorisation = authorisation_;
     get(apiBase() + "/oauth2.0/me?access_token=" + percentEscape(pendingToken_),
         [self, authorisation, token = pendingToken_, expiry = pendingExpiry_](const URLResult& result) {
-        auto s = self.lock();
-        if (!s || !s->authorising_ || s->authorisation_ != authorisation) return;
-        s->authorising_ = false;
-        auto delegate = s->delegate();
-        if (!result.response) {
-            if (delegate) delegate->qqDidNotNetWork();
-            return;
-        }
-        auto openId = qqOpenIdFromCallback(result.data);
-        if (!openId) {
-            log("kelva: QQ login: no open id in the answer");
-            if (delegate) delegate->qqDidNotLogin(false);
-            return;
-        }
-        s->accessToken_ = token;
-        s->expirationDate_ = expiry;
-        s->openId_ = *openId;
-        if (delegate) delegate->qqDidLogin();
-    });
+            auto s = self.lock();
+            if (!s || !s->authorising_ || s->authorisation_ != authorisation) return;
+            s->authorising_ = false;
+            auto delegate = s->delegate();
+            if (!result.response) {
+                if (delegate) delegate->qqDidNotNetWork();
+                return;
+            }
+            auto openId = qqOpenIdFromCallback(result.data);
+            if (!openId) {
+                log("kelva: QQ login: no open id in the answer");
+                if (delegate) delegate->qqDidNotLogin(false);
+                return;
+            }
+            s->accessToken_ = token;
+            s->expirationDate_ = expiry;
+            s->openId_ = *openId;
+            if (delegate) delegate->qqDidLogin();
+        });
 }
 
 void QQLoginSession::screenClosed() {

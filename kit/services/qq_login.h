@@ -80,10 +80,10 @@ private:
     std::optional<Date> expirationDate_;
     std::shared_ptr<QQLoginScreen> screen_;
     bool authorising_ = false;
-    std::string state_;               // ties the redirect to our authorisation
-    unsigned authorisation_ = 0;      // counts authorisations: a fetch belongs to one
+    std::string state_;           // ties the redirect to our authorisation
+    unsigned authorisation_ = 0;  // counts authorisations: a fetch belongs to one
 
-    std::string pendingToken_;        // until the open id has come
+    std::string pendingToken_;  // until the open id has come
     Date pendingExpiry_;
 };
 

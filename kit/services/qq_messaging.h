@@ -8,8 +8,8 @@
 namespace kit {
 
 struct QQMessagingResponse {
-    std::string type;        // the callback's "type" parameter
-    std::string result;      // its "error" parameter, "0" when absent
+    std::string type;    // the callback's "type" parameter
+    std::string result;  // its "error" parameter, "0" when absent
 };
 
 class QQMessagingDelegate {

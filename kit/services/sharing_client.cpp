@@ -177,14 +177,12 @@ bool SharingClient::handleOpenURL(const std::string& url, const std::optional<st
     if (!parsed) return false;
     const std::string& scheme = parsed->schemeAsWritten();
     for (const auto& c : connections_) {
-        if (c.target == ShareTarget::QQ &&
-            scheme == QQApiInterface::messagingScheme(c.appKey)) {
+        if (c.target == ShareTarget::QQ && scheme == QQApiInterface::messagingScheme(c.appKey)) {
             // The QQ messaging client reports to the share road's delegate; none is
             // waiting here yet, so only the answer matters.
             return QQApiInterface::handleOpenURL(url, {});
         }
-        if ((c.target == ShareTarget::WeChatSession || c.target == ShareTarget::WeChatTimeline) &&
-            scheme == c.appKey) {
+        if ((c.target == ShareTarget::WeChatSession || c.target == ShareTarget::WeChatTimeline) && scheme == c.appKey) {
             log("sharing: WeChat callback from %@", sourceApplication);
             return WeChatClient::handleOpenURL(url, wxDelegate);
         }

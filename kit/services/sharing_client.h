@@ -22,10 +22,10 @@ std::string shareTargetName(ShareTarget target);
 
 struct ShareConnection {
     ShareTarget target;
-    std::string appKey;          // the target's key or identifier
-    std::string appSecret;       // Sina/Tencent Weibo and QZone
-    std::string redirectUri;     // Sina/Tencent Weibo
-    bool withMessagingClient = false;   // WeChat, QZone and QQ carry content through their client
+    std::string appKey;                // the target's key or identifier
+    std::string appSecret;             // Sina/Tencent Weibo and QZone
+    std::string redirectUri;           // Sina/Tencent Weibo
+    bool withMessagingClient = false;  // WeChat, QZone and QQ carry content through their client
 };
 
 // Hears WeChat requests and responses that come back through the sharing client.
@@ -37,11 +37,11 @@ struct ShareAttachment {
     std::string data;
 };
 
-enum class ShareContentType { Text, News };   // plain text, link card
+enum class ShareContentType { Text, News };  // plain text, link card
 
 // The content record of one share.
 struct ShareContent {
-    std::optional<std::string> content;         // body text
+    std::optional<std::string> content;  // body text
     std::optional<std::string> defaultContent;
     std::optional<ShareAttachment> image;
     std::optional<std::string> title;
@@ -59,8 +59,7 @@ struct ShareError {
 
 // Called on the main thread: Begin when the share leaves, then Success or Fail
 // (with the error) once the target's answer is in.
-using ShareResultHandler =
-    std::function<void(ShareTarget, ShareResponseState, const std::optional<ShareError>&)>;
+using ShareResultHandler = std::function<void(ShareTarget, ShareResponseState, const std::optional<ShareError>&)>;
 
 class SharingClient {
 public:
@@ -68,10 +67,9 @@ public:
     static std::optional<ShareAttachment> imageWithPath(const std::string& path);
     static ShareContent content(const std::optional<std::string>& content,
                                 const std::optional<std::string>& defaultContent,
-                                const std::optional<ShareAttachment>& image,
-                                const std::optional<std::string>& title,
-                                const std::optional<std::string>& url,
-                                const std::optional<std::string>& description, ShareContentType mediaType);
+                                const std::optional<ShareAttachment>& image, const std::optional<std::string>& title,
+                                const std::optional<std::string>& url, const std::optional<std::string>& description,
+                                ShareContentType mediaType);
 
     static SharingClient& shared();
 
@@ -95,8 +93,7 @@ public:
 
     // Sends `content` to a connected target. A target that was never connected
     // fails at once (code -1).
-    void shareContent(const ShareContent& content, ShareTarget target, bool statusBarTips,
-                      ShareResultHandler result);
+    void shareContent(const ShareContent& content, ShareTarget target, bool statusBarTips, ShareResultHandler result);
 
     // Tests: when set, shares are handed here instead of being sent; the answer
     // given is reported as the target's (absent error: success).

@@ -75,8 +75,8 @@ bool StatisticsClient::mayReportNow() {
     if (record["lastSent"].is_number() && now() - record["lastSent"].get<double>() < settings_.reportIntervalSeconds)
         return false;
     if (settings_.wifiOnly) {
-        NetworkStatus status = networkStatus_ ? networkStatus_()
-                                              : Reachability::forInternetConnection()->currentReachabilityStatus();
+        NetworkStatus status =
+            networkStatus_ ? networkStatus_() : Reachability::forInternetConnection()->currentReachabilityStatus();
         if (status != NetworkStatus::ReachableViaWiFi) return false;
     }
     return true;
@@ -129,8 +129,7 @@ void StatisticsClient::willEnterForeground() {
     json record = readLog(logPath());
     if (now() - backgroundSince_ >= settings_.sessionContinueSeconds || record["sessions"].empty())
         record["sessions"].push_back({{"start", now()}, {"end", nullptr}});
-    else
-        record["sessions"].back()["end"] = nullptr;   // a short absence continues the session
+    else record["sessions"].back()["end"] = nullptr;  // a short absence continues the session
     backgroundSince_ = -1;
     writeLog(logPath(), record);
 }

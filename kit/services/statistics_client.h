@@ -14,10 +14,10 @@ namespace kit {
 struct StatisticsSettings {
     bool crashReportEnabled = true;
     std::string channelId = "App Store";
-    double reportIntervalSeconds = 86400;   // sent at start-up when this long has passed
+    double reportIntervalSeconds = 86400;  // sent at start-up when this long has passed
     bool logEnabled = false;
     bool wifiOnly = false;
-    double sessionContinueSeconds = 30;     // a shorter stay in the background continues the session
+    double sessionContinueSeconds = 30;  // a shorter stay in the background continues the session
 };
 
 class StatisticsClient {
@@ -35,7 +35,7 @@ public:
     // Once per process: opens a session and sends the log when the policy allows.
     void startWithAppkey(const std::string& appKey);
     bool isStarted() const { return started_; }
-    bool isSending() const { return sending_; }   // a report is on its way
+    bool isSending() const { return sending_; }  // a report is on its way
     const std::string& appKey() const { return appKey_; }
 
     // Life cycle, heard from the application's notifications once started.

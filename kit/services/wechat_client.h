@@ -21,7 +21,7 @@
 
 namespace kit {
 
-enum class WeChatScene { Session = 0, Timeline = 1 };   // a chat, the timeline
+enum class WeChatScene { Session = 0, Timeline = 1 };  // a chat, the timeline
 
 struct WeChatWebPage {
     std::string webpageUrl;
@@ -30,21 +30,21 @@ struct WeChatWebPage {
 struct WeChatMediaMessage {
     std::optional<std::string> title;
     std::optional<std::string> description;
-    std::string thumbData;                          // PNG bytes of the thumbnail
+    std::string thumbData;  // PNG bytes of the thumbnail
     std::optional<WeChatWebPage> mediaObject;
-    std::optional<std::string> extInfo;             // extra information of a shown message
+    std::optional<std::string> extInfo;  // extra information of a shown message
 };
 
 struct WeChatSendRequest {
-    std::optional<std::string> text;                // with bText set
+    std::optional<std::string> text;  // with bText set
     bool bText = true;
-    WeChatMediaMessage message;                     // with bText clear
+    WeChatMediaMessage message;  // with bText clear
     WeChatScene scene = WeChatScene::Session;
 };
 
 struct WeChatRequest {
     enum class Kind { GetMessage, ShowMessage, Launch, Other } kind = Kind::Other;
-    WeChatMediaMessage message;                     // for ShowMessage
+    WeChatMediaMessage message;  // for ShowMessage
 };
 
 struct WeChatResponse {

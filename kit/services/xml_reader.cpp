@@ -18,10 +18,12 @@ bool referencesAreWellFormed(std::string_view text) {
         if (end == std::string_view::npos) return false;
         std::string_view name = text.substr(at + 1, end - at - 1);
         if (name.starts_with("#x")) {
-            if (name.size() < 3 || !std::all_of(name.begin() + 2, name.end(), [](unsigned char c) { return std::isxdigit(c); }))
+            if (name.size() < 3 ||
+                !std::all_of(name.begin() + 2, name.end(), [](unsigned char c) { return std::isxdigit(c); }))
                 return false;
         } else if (name.starts_with("#")) {
-            if (name.size() < 2 || !std::all_of(name.begin() + 1, name.end(), [](unsigned char c) { return std::isdigit(c); }))
+            if (name.size() < 2 ||
+                !std::all_of(name.begin() + 1, name.end(), [](unsigned char c) { return std::isdigit(c); }))
                 return false;
         } else if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos") {
             return false;
@@ -57,7 +59,7 @@ bool isWellFormed(const pugi::xml_document& doc) {
             break;
         case pugi::node_comment:
         case pugi::node_pi: break;
-        default: return false;   // text, CDATA or a document type
+        default: return false;  // text, CDATA or a document type
         }
         first = false;
     }
@@ -81,13 +83,9 @@ std::optional<XMLDocument> XMLDocument::parse(std::string_view bytes) {
     return parsed;
 }
 
-XMLElement XMLDocument::root() const {
-    return XMLElement(doc_, doc_->document_element().internal_object());
-}
+XMLElement XMLDocument::root() const { return XMLElement(doc_, doc_->document_element().internal_object()); }
 
-std::string XMLElement::name() const {
-    return pugi::xml_node(node_).name();
-}
+std::string XMLElement::name() const { return pugi::xml_node(node_).name(); }
 
 XMLElement XMLElement::child(std::string_view name) const {
     for (auto c : pugi::xml_node(node_).children()) {

@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace pugi { struct xml_node_struct; class xml_document; }
+namespace pugi {
+struct xml_node_struct;
+class xml_document;
+}  // namespace pugi
 
 namespace kit {
 

@@ -3,8 +3,7 @@
 namespace kit {
 
 AlertView::AlertView(const std::optional<std::string>& title, const std::optional<std::string>& message,
-                     std::weak_ptr<AlertViewDelegate> delegate,
-                     const std::optional<std::string>& cancelButtonTitle,
+                     std::weak_ptr<AlertViewDelegate> delegate, const std::optional<std::string>& cancelButtonTitle,
                      const std::vector<std::string>& otherButtonTitles)
     : AlertPanel(title, message), delegate_(std::move(delegate)) {
     if (cancelButtonTitle) cancelIndex_ = addPanelButton(*cancelButtonTitle, true);

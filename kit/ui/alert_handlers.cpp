@@ -15,8 +15,7 @@ KindAppearance& appearance() {
 
 }  // namespace
 
-HandlerAlertView::HandlerAlertView(const std::optional<std::string>& title,
-                                   const std::optional<std::string>& message)
+HandlerAlertView::HandlerAlertView(const std::optional<std::string>& title, const std::optional<std::string>& message)
     : AlertPanel(title, message) {
     setTitleFont(Font::boldSystemFont(20));
     setMessageFont(Font::systemFont(16));
@@ -57,7 +56,7 @@ void HandlerAlertView::show() {
 }
 
 void HandlerAlertView::buttonTapped(int index) {
-    auto self = shared_from_this();   // the handler may drop the last other reference
+    auto self = shared_from_this();  // the handler may drop the last other reference
     if (handlers_[index]) handlers_[index](*this);
     close(true);
 }

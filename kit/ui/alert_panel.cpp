@@ -13,7 +13,7 @@ namespace kit {
 namespace {
 
 constexpr float kBoxWidth = 270;
-constexpr float kMargin = 20;       // at least this much window around the box
+constexpr float kMargin = 20;  // at least this much window around the box
 constexpr float kPadding = 15;
 constexpr float kLineGap = 8;
 constexpr float kButtonHeight = 40;
@@ -101,10 +101,8 @@ void PanelView::drawRect(cairo_t* cr, const Rect&) {
 // AlertPanel
 
 AlertPanel::AlertPanel(const std::optional<std::string>& title, const std::optional<std::string>& message)
-    : box_(std::make_shared<PanelView>()),
-      titleLabel_(std::make_shared<Label>()),
-      messageLabel_(std::make_shared<Label>()),
-      messageScroll_(std::make_shared<ScrollView>()) {
+    : box_(std::make_shared<PanelView>()), titleLabel_(std::make_shared<Label>()),
+      messageLabel_(std::make_shared<Label>()), messageScroll_(std::make_shared<ScrollView>()) {
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     for (const auto& label : {titleLabel_, messageLabel_}) {
         label->setNumberOfLines(0);
@@ -244,14 +242,16 @@ bool AlertPanel::present(AlertTransitionStyle style) {
         transitioning_ = true;
         transitionStart_ = now();
         tick();
-        View::animate(kBounceSeconds, [] {}, [weak](bool) {
-            auto self = std::static_pointer_cast<AlertPanel>(weak.lock());
-            if (!self || !self->transitioning_) return;
-            self->transitioning_ = false;
-            if (self->ticker_) self->ticker_->invalidate();
-            self->addSubview(self->box_);
-            self->setNeedsDisplay();
-        });
+        View::animate(
+            kBounceSeconds, [] {},
+            [weak](bool) {
+                auto self = std::static_pointer_cast<AlertPanel>(weak.lock());
+                if (!self || !self->transitioning_) return;
+                self->transitioning_ = false;
+                if (self->ticker_) self->ticker_->invalidate();
+                self->addSubview(self->box_);
+                self->setNeedsDisplay();
+            });
     } else {
         // Children join here, not in the constructor: only a view owned by a
         // shared_ptr can be their superview.
@@ -284,9 +284,11 @@ void AlertPanel::close(bool animated) {
     visible_ = false;
     setUserInteractionEnabled(false);
     std::weak_ptr<View> weak = weak_from_this();
-    View::animate(animated ? kFadeSeconds : 0, [this] { setAlpha(0); }, [weak](bool) {
-        if (auto self = weak.lock()) self->removeFromSuperview();
-    });
+    View::animate(
+        animated ? kFadeSeconds : 0, [this] { setAlpha(0); },
+        [weak](bool) {
+            if (auto self = weak.lock()) self->removeFromSuperview();
+        });
 }
 
 void AlertPanel::drawRect(cairo_t* cr, const Rect&) {

@@ -70,7 +70,7 @@ void Application::terminateWithoutExit(int status) {
 
 void Application::terminate(int status) {
     terminateWithoutExit(status);
-    std::exit(status);   // a hook that returns still ends the process
+    std::exit(status);  // a hook that returns still ends the process
 }
 
 void Application::setExitHook(ExitHook hook) { exitHook_ = std::move(hook); }

@@ -47,7 +47,9 @@ public:
     virtual void didReceiveRemoteNotification(Application&, const NotificationPayload&) {}
     // An address handed to the client from outside; answers whether it was taken.
     virtual bool openURL(Application&, const std::string& /*url*/,
-                         const std::optional<std::string>& /*sourceApplication*/) { return false; }
+                         const std::optional<std::string>& /*sourceApplication*/) {
+        return false;
+    }
 };
 
 class Application {
@@ -60,7 +62,7 @@ public:
     // Windows in the order they were made visible; the key window is the last made key.
     const std::vector<std::shared_ptr<Window>>& windows() const { return windows_; }
     std::shared_ptr<Window> keyWindow() const;
-    void makeKey(const std::shared_ptr<Window>& window);   // adds the window when new
+    void makeKey(const std::shared_ptr<Window>& window);  // adds the window when new
     void removeWindow(const Window& window);
 
     int applicationIconBadgeNumber() const { return badgeNumber_; }
@@ -71,7 +73,7 @@ public:
     // Opens an address with the system's handler (the desktop's default application).
     bool openURL(const std::string& url);
     using URLOpener = std::function<bool(const std::string& url)>;
-    void setURLOpener(URLOpener opener);    // empty: the system's handler again
+    void setURLOpener(URLOpener opener);  // empty: the system's handler again
 
     // Registration asks the installed registrar; without one there is no push
     // service here and the delegate hears of the failure on a later loop turn.
@@ -82,7 +84,7 @@ public:
 
     // Ends the process with the status through the exit hook (default: std::exit).
     [[noreturn]] void terminate(int status);
-    void terminateWithoutExit(int status);   // same, but returns when the hook returns
+    void terminateWithoutExit(int status);  // same, but returns when the hook returns
     using ExitHook = std::function<void(int status)>;
     void setExitHook(ExitHook hook);
 
@@ -91,12 +93,12 @@ public:
     void becomeActive();
 
     void resignActive();
-    void enterBackground();              // hidden or minimised
+    void enterBackground();  // hidden or minimised
     void enterForeground();
     void willTerminate();
     // What the presenter sees of its window. The client is active while its window
     // is shown and not minimised; focus moving between windows changes nothing.
-    void windowShown();                  // also after being hidden
+    void windowShown();  // also after being hidden
     void windowMinimised(bool minimised);
     bool handleIncomingURL(const std::string& url, const std::optional<std::string>& sourceApplication = {});
     void deliverDeviceToken(const std::vector<std::uint8_t>& token);

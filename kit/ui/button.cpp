@@ -129,14 +129,15 @@ void Button::drawRect(cairo_t* cr, const Rect&) {
     float imageAlpha = dim && !images_.count(ControlStateHighlighted) ? highlightDimming : 1;
     if (!isEnabled()) backgroundAlpha = imageAlpha = 0.5f;
     if (auto background = currentBackgroundImage()) gc.drawImage(*background, bounds(), backgroundAlpha);
-    Size ts = titleSize();   // measured once for both boxes
+    Size ts = titleSize();  // measured once for both boxes
     Rect imageBox = imageRect(ts);
     if (auto image = currentImage()) gc.drawImage(*image, imageBox, imageAlpha);
     auto title = titleForState(s);
     if (!title || title->empty()) return;
     Rect r = titleRect(ts, imageBox);
-    if (titleShadowColor_) drawText(gc, *title, {r.x(), r.y() + 1, r.width(), r.height()}, titleFont_,
-                                    *titleShadowColor_, titleLineBreak_, TextAlignment::Center, titleNumberOfLines_);
+    if (titleShadowColor_)
+        drawText(gc, *title, {r.x(), r.y() + 1, r.width(), r.height()}, titleFont_, *titleShadowColor_, titleLineBreak_,
+                 TextAlignment::Center, titleNumberOfLines_);
     drawText(gc, *title, r, titleFont_, titleColorForState(s).value_or(defaultTitleColor), titleLineBreak_,
              TextAlignment::Center, titleNumberOfLines_);
 }

@@ -56,7 +56,8 @@ public:
     void drawRect(cairo_t* cr, const Rect& rect) override;
 
 private:
-    template <class T> static T lookup(const std::map<unsigned, T>& table, unsigned state);
+    template <class T>
+    static T lookup(const std::map<unsigned, T>& table, unsigned state);
     Size titleSize() const;
     Rect imageRect(Size titleSize) const;
     Rect titleRect(Size titleSize, const Rect& imageRect) const;

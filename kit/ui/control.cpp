@@ -15,7 +15,9 @@ int Control::addTarget(unsigned events, Handler handler) {
 }
 
 int Control::addTarget(unsigned events, SimpleHandler handler) {
-    return addTarget(events, Handler([handler = std::move(handler)](Control&) { if (handler) handler(); }));
+    return addTarget(events, Handler([handler = std::move(handler)](Control&) {
+                         if (handler) handler();
+                     }));
 }
 
 void Control::removeTarget(int token) {
@@ -24,7 +26,7 @@ void Control::removeTarget(int token) {
 }
 
 void Control::sendActionsForControlEvents(unsigned events) {
-    auto self = weak_from_this().lock();   // a handler may drop the last other reference
+    auto self = weak_from_this().lock();  // a handler may drop the last other reference
     auto targets = targets_;
     for (auto& t : targets)
         if ((t.events & events) && t.handler) t.handler(*this);
@@ -56,9 +58,7 @@ void Control::setHighlighted(bool highlighted) {
     stateDidChange();
 }
 
-std::shared_ptr<View> Control::hitTest(Point point) {
-    return enabled_ ? View::hitTest(point) : nullptr;
-}
+std::shared_ptr<View> Control::hitTest(Point point) { return enabled_ ? View::hitTest(point) : nullptr; }
 
 void Control::touchesBegan(const Touch&) {
     tracking_ = true;
@@ -73,8 +73,7 @@ void Control::touchesMoved(const Touch& touch) {
     bool was = touchInside_;
     touchInside_ = inside;
     setHighlighted(inside);
-    if (inside != was)
-        sendActionsForControlEvents(inside ? ControlEventTouchDragEnter : ControlEventTouchDragExit);
+    if (inside != was) sendActionsForControlEvents(inside ? ControlEventTouchDragEnter : ControlEventTouchDragExit);
     sendActionsForControlEvents(inside ? ControlEventTouchDragInside : ControlEventTouchDragOutside);
 }
 

@@ -65,7 +65,11 @@ protected:
     virtual void stateDidChange() { setNeedsDisplay(); }
 
 private:
-    struct Target { int token; unsigned events; Handler handler; };
+    struct Target {
+        int token;
+        unsigned events;
+        Handler handler;
+    };
     std::vector<Target> targets_;
     int nextToken_ = 1;
     bool enabled_ = true;

@@ -200,7 +200,7 @@ void ImagePickerController::choosePhoto() {
     std::weak_ptr<ViewController> weak = weak_from_this();
     installedSource()->choosePhoto([weak](std::optional<std::string> path) {
         auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
-        if (!self || !path) return;   // the user may choose again or cancel
+        if (!self || !path) return;  // the user may choose again or cancel
         if (auto image = Image::photoFromFile(*path)) self->picked(image);
     });
 }
@@ -312,7 +312,8 @@ void ImagePickerController::CropScreen::dragCorner(Corner corner, Point point) {
     Point anchor{right ? crop_.x() : crop_.maxX(), bottom ? crop_.y() : crop_.maxY()};
     float roomX = right ? s.width - anchor.x : anchor.x;
     float roomY = bottom ? s.height - anchor.y : anchor.y;
-    float wanted = std::max(right ? point.x - anchor.x : anchor.x - point.x, bottom ? point.y - anchor.y : anchor.y - point.y);
+    float wanted =
+        std::max(right ? point.x - anchor.x : anchor.x - point.x, bottom ? point.y - anchor.y : anchor.y - point.y);
     float side = std::clamp(wanted, std::min(minimumSide(), std::min(roomX, roomY)), std::min(roomX, roomY));
     crop_ = Rect(right ? anchor.x : anchor.x - side, bottom ? anchor.y : anchor.y - side, side, side);
     if (isViewLoaded()) view()->setNeedsDisplay();

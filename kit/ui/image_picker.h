@@ -23,8 +23,8 @@ enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1 };
 
 struct PickedMedia {
     ImagePtr originalImage;
-    ImagePtr editedImage;              // the confirmed square; null without editing
-    std::optional<Rect> cropRect;      // the square, in the original's points
+    ImagePtr editedImage;          // the confirmed square; null without editing
+    std::optional<Rect> cropRect;  // the square, in the original's points
     std::string mediaType = "public.image";
 };
 

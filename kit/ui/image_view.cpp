@@ -9,25 +9,25 @@ Rect rectForContentMode(ContentMode mode, Size s, const Rect& b) {
     float left = b.x(), top = b.y(), right = b.maxX() - s.width, bottom = b.maxY() - s.height;
     float midX = b.midX() - s.width / 2, midY = b.midY() - s.height / 2;
     switch (mode) {
-        case ContentMode::ScaleToFill:
-        case ContentMode::Redraw: return b;
-        case ContentMode::ScaleAspectFit:
-        case ContentMode::ScaleAspectFill: {
-            if (s.width <= 0 || s.height <= 0) return b;
-            float sx = b.width() / s.width, sy = b.height() / s.height;
-            float k = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
-            Size fitted{s.width * k, s.height * k};
-            return {b.midX() - fitted.width / 2, b.midY() - fitted.height / 2, fitted.width, fitted.height};
-        }
-        case ContentMode::Center: return {midX, midY, s.width, s.height};
-        case ContentMode::Top: return {midX, top, s.width, s.height};
-        case ContentMode::Bottom: return {midX, bottom, s.width, s.height};
-        case ContentMode::Left: return {left, midY, s.width, s.height};
-        case ContentMode::Right: return {right, midY, s.width, s.height};
-        case ContentMode::TopLeft: return {left, top, s.width, s.height};
-        case ContentMode::TopRight: return {right, top, s.width, s.height};
-        case ContentMode::BottomLeft: return {left, bottom, s.width, s.height};
-        case ContentMode::BottomRight: return {right, bottom, s.width, s.height};
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw: return b;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        if (s.width <= 0 || s.height <= 0) return b;
+        float sx = b.width() / s.width, sy = b.height() / s.height;
+        float k = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        Size fitted{s.width * k, s.height * k};
+        return {b.midX() - fitted.width / 2, b.midY() - fitted.height / 2, fitted.width, fitted.height};
+    }
+    case ContentMode::Center: return {midX, midY, s.width, s.height};
+    case ContentMode::Top: return {midX, top, s.width, s.height};
+    case ContentMode::Bottom: return {midX, bottom, s.width, s.height};
+    case ContentMode::Left: return {left, midY, s.width, s.height};
+    case ContentMode::Right: return {right, midY, s.width, s.height};
+    case ContentMode::TopLeft: return {left, top, s.width, s.height};
+    case ContentMode::TopRight: return {right, top, s.width, s.height};
+    case ContentMode::BottomLeft: return {left, bottom, s.width, s.height};
+    case ContentMode::BottomRight: return {right, bottom, s.width, s.height};
     }
     return b;
 }

@@ -6,12 +6,12 @@
 
 namespace kit {
 
-
-
+// clang-format off
 enum class ContentMode {
     ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center,
     Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight,
 };
+// clang-format on
 
 // Where an image of `imageSize` lands inside `bounds` under the mode.
 Rect rectForContentMode(ContentMode mode, Size imageSize, const Rect& bounds);
@@ -20,7 +20,7 @@ class ImageView : public View {
 public:
     ImageView();
     explicit ImageView(const Rect& frame);
-    explicit ImageView(const std::shared_ptr<Image>& image);   // sized to the image
+    explicit ImageView(const std::shared_ptr<Image>& image);  // sized to the image
 
     std::shared_ptr<Image> image() const { return image_; }
     void setImage(const std::shared_ptr<Image>& image);

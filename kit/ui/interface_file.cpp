@@ -70,7 +70,7 @@ private:
         if (!control) fail(where, "only controls have actions");
         if (!actions.is_object()) fail(where, "actions must be an object");
         static const std::map<std::string, unsigned> events{
-            {"touchDown", ControlEventTouchDown},         {"touchUpInside", ControlEventTouchUpInside},
+            {"touchDown", ControlEventTouchDown},           {"touchUpInside", ControlEventTouchUpInside},
             {"touchUpOutside", ControlEventTouchUpOutside}, {"touchCancel", ControlEventTouchCancel},
             {"valueChanged", ControlEventValueChanged},
         };
@@ -188,9 +188,12 @@ private:
 
     unsigned autoresizing(const json& v, const std::string& at) const {
         static const std::map<std::string, unsigned> masks{
-            {"flexibleLeftMargin", AutoresizingFlexibleLeftMargin}, {"flexibleWidth", AutoresizingFlexibleWidth},
-            {"flexibleRightMargin", AutoresizingFlexibleRightMargin}, {"flexibleTopMargin", AutoresizingFlexibleTopMargin},
-            {"flexibleHeight", AutoresizingFlexibleHeight}, {"flexibleBottomMargin", AutoresizingFlexibleBottomMargin},
+            {"flexibleLeftMargin", AutoresizingFlexibleLeftMargin},
+            {"flexibleWidth", AutoresizingFlexibleWidth},
+            {"flexibleRightMargin", AutoresizingFlexibleRightMargin},
+            {"flexibleTopMargin", AutoresizingFlexibleTopMargin},
+            {"flexibleHeight", AutoresizingFlexibleHeight},
+            {"flexibleBottomMargin", AutoresizingFlexibleBottomMargin},
         };
         if (!v.is_array()) fail(at, "autoresizing is a list of names");
         unsigned mask = AutoresizingNone;
@@ -207,16 +210,17 @@ private:
         else if (key == "shadowColor") label.setShadowColor(color(v, at));
         else if (key == "shadowOffset") label.setShadowOffset(size(v, at));
         else if (key == "textAlignment")
-            label.setTextAlignment(choice<TextAlignment>(v, at, {{"left", TextAlignment::Left},
-                                                                {"center", TextAlignment::Center},
-                                                                {"right", TextAlignment::Right}}));
+            label.setTextAlignment(choice<TextAlignment>(
+                v, at,
+                {{"left", TextAlignment::Left}, {"center", TextAlignment::Center}, {"right", TextAlignment::Right}}));
         else if (key == "lineBreakMode")
-            label.setLineBreakMode(choice<LineBreak>(v, at, {{"wordWrap", LineBreak::WordWrap},
-                                                            {"charWrap", LineBreak::CharWrap},
-                                                            {"clip", LineBreak::Clip},
-                                                            {"truncateHead", LineBreak::TruncateHead},
-                                                            {"truncateTail", LineBreak::TruncateTail},
-                                                            {"truncateMiddle", LineBreak::TruncateMiddle}}));
+            label.setLineBreakMode(choice<LineBreak>(v, at,
+                                                     {{"wordWrap", LineBreak::WordWrap},
+                                                      {"charWrap", LineBreak::CharWrap},
+                                                      {"clip", LineBreak::Clip},
+                                                      {"truncateHead", LineBreak::TruncateHead},
+                                                      {"truncateTail", LineBreak::TruncateTail},
+                                                      {"truncateMiddle", LineBreak::TruncateMiddle}}));
         else return false;
         return true;
     }
@@ -245,14 +249,19 @@ private:
         if (key == "image") view.setImage(image(v, at));
         else if (key == "highlightedImage") view.setHighlightedImage(image(v, at));
         else if (key == "contentMode")
-            view.setContentMode(choice<ContentMode>(
-                v, at,
-                {{"scaleToFill", ContentMode::ScaleToFill}, {"scaleAspectFit", ContentMode::ScaleAspectFit},
-                 {"scaleAspectFill", ContentMode::ScaleAspectFill}, {"center", ContentMode::Center},
-                 {"top", ContentMode::Top}, {"bottom", ContentMode::Bottom}, {"left", ContentMode::Left},
-                 {"right", ContentMode::Right}, {"topLeft", ContentMode::TopLeft},
-                 {"topRight", ContentMode::TopRight}, {"bottomLeft", ContentMode::BottomLeft},
-                 {"bottomRight", ContentMode::BottomRight}}));
+            view.setContentMode(choice<ContentMode>(v, at,
+                                                    {{"scaleToFill", ContentMode::ScaleToFill},
+                                                     {"scaleAspectFit", ContentMode::ScaleAspectFit},
+                                                     {"scaleAspectFill", ContentMode::ScaleAspectFill},
+                                                     {"center", ContentMode::Center},
+                                                     {"top", ContentMode::Top},
+                                                     {"bottom", ContentMode::Bottom},
+                                                     {"left", ContentMode::Left},
+                                                     {"right", ContentMode::Right},
+                                                     {"topLeft", ContentMode::TopLeft},
+                                                     {"topRight", ContentMode::TopRight},
+                                                     {"bottomLeft", ContentMode::BottomLeft},
+                                                     {"bottomRight", ContentMode::BottomRight}}));
         else return false;
         return true;
     }

@@ -69,8 +69,8 @@ void Label::textSettingsChanged() {
 const TextLayout& Label::layoutWithin(CachedLayout& cache, Size within) const {
     if (!cache.layout || cache.within != within) {
         cache.within = within;
-        cache.layout = std::make_shared<TextLayout>(text_.value_or(""), font_, within, lineBreak_, numberOfLines_,
-                                                    alignment_);
+        cache.layout =
+            std::make_shared<TextLayout>(text_.value_or(""), font_, within, lineBreak_, numberOfLines_, alignment_);
     }
     return *cache.layout;
 }

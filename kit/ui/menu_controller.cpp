@@ -16,7 +16,7 @@ constexpr float kGap = 6;
 
 const char* titleFor(MenuAction action) {
     switch (action) {
-        case MenuAction::Copy: return "拷贝";
+    case MenuAction::Copy: return "拷贝";
     }
     return "";
 }

@@ -15,8 +15,6 @@
 
 namespace kit {
 
-
-
 class NavigationBar : public View {
 public:
     static constexpr float defaultHeight = 44;

@@ -86,7 +86,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& out
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     if (auto d = delegate()) d->willShowViewController(*this, incoming, animated);
 
-    auto incomingView = incoming ? incoming->view() : nullptr;   // loaded before it hears it appears
+    auto incomingView = incoming ? incoming->view() : nullptr;  // loaded before it hears it appears
     bool appearing = shown_;
     if (appearing && outgoing) outgoing->beginAppearance(false, animated);
     if (appearing && incoming) incoming->beginAppearance(true, animated);
@@ -119,8 +119,8 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
     return popped.empty() ? nullptr : popped.back();
 }
 
-std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
-    const std::shared_ptr<ViewController>& controller, bool animated) {
+std::vector<std::shared_ptr<ViewController>>
+NavigationController::popToViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
     auto it = std::find(stack_.begin(), stack_.end(), controller);
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     auto keep = shared_from_this();
@@ -150,9 +150,10 @@ void NavigationController::setViewControllers(const std::vector<std::shared_ptr<
 
 void NavigationController::viewWillAppear(bool animated) {
     shown_ = true;
-    if (!firstShowTold_) {   // the delegate hears of the first appearance too
+    if (!firstShowTold_) {  // the delegate hears of the first appearance too
         firstShowTold_ = true;
-        if (auto d = delegate(); d && topViewController()) d->willShowViewController(*this, topViewController(), animated);
+        if (auto d = delegate(); d && topViewController())
+            d->willShowViewController(*this, topViewController(), animated);
     }
     if (auto top = topViewController()) top->beginAppearance(true, animated);
 }

@@ -14,8 +14,10 @@ class NavigationControllerDelegate {
 public:
     virtual ~NavigationControllerDelegate() = default;
     // Told before each controller is shown (push, pop, and the first appearance).
-    virtual void willShowViewController(NavigationController&, const std::shared_ptr<ViewController>&, bool /*animated*/) {}
-    virtual void didShowViewController(NavigationController&, const std::shared_ptr<ViewController>&, bool /*animated*/) {}
+    virtual void willShowViewController(NavigationController&, const std::shared_ptr<ViewController>&,
+                                        bool /*animated*/) {}
+    virtual void didShowViewController(NavigationController&, const std::shared_ptr<ViewController>&,
+                                       bool /*animated*/) {}
 };
 
 class NavigationController : public ViewController {
@@ -32,7 +34,8 @@ public:
     void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     // Answers the popped controller; the root is never popped.
     std::shared_ptr<ViewController> popViewController(bool animated);
-    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller,
+                                                                     bool animated);
     std::vector<std::shared_ptr<ViewController>> popToRootViewController(bool animated);
 
     std::shared_ptr<NavigationBar> navigationBar();
@@ -51,8 +54,8 @@ public:
 private:
     class ContainerView;
     // Shows `incoming` in place of `outgoing` with the appearance callbacks when visible.
-    void transition(const std::shared_ptr<ViewController>& outgoing,
-                    const std::shared_ptr<ViewController>& incoming, bool animated);
+    void transition(const std::shared_ptr<ViewController>& outgoing, const std::shared_ptr<ViewController>& incoming,
+                    bool animated);
     void adopt(const std::shared_ptr<ViewController>& controller);
     void updateBarItems();
     void layoutContent();
@@ -61,7 +64,7 @@ private:
     std::shared_ptr<NavigationBar> bar_;
     std::shared_ptr<View> shownView_;
     bool barHidden_ = false;
-    bool shown_ = false;   // between its own will-appear and did-disappear
+    bool shown_ = false;  // between its own will-appear and did-disappear
     bool firstShowTold_ = false;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
 };

@@ -38,9 +38,7 @@ void PageControl::setCurrentPageIndicatorColor(const Color& color) {
     setNeedsDisplay();
 }
 
-Size PageControl::sizeThatFits(Size) const {
-    return {pages_ * kDot + std::max(0, pages_ - 1) * kSpacing, 36};
-}
+Size PageControl::sizeThatFits(Size) const { return {pages_ * kDot + std::max(0, pages_ - 1) * kSpacing, 36}; }
 
 void PageControl::drawRect(cairo_t* cr, const Rect&) {
     if (pages_ == 0 || (pages_ == 1 && hidesForSinglePage_)) return;

@@ -12,7 +12,7 @@ public:
     int numberOfPages() const { return pages_; }
     void setNumberOfPages(int pages);
     int currentPage() const { return current_; }
-    void setCurrentPage(int page);   // clamped to the pages
+    void setCurrentPage(int page);  // clamped to the pages
     bool hidesForSinglePage() const { return hidesForSinglePage_; }
     void setHidesForSinglePage(bool hides);
     Color pageIndicatorColor() const { return dot_; }

@@ -88,9 +88,11 @@ void ProgressHUD::hide(bool animated) {
     if (hiding_) return;
     hiding_ = true;
     std::weak_ptr<View> weak = weak_from_this();
-    View::animate(animated ? kFadeSeconds : 0, [this] { setAlpha(0); }, [weak](bool) {
-        if (auto self = weak.lock()) self->removeFromSuperview();
-    });
+    View::animate(
+        animated ? kFadeSeconds : 0, [this] { setAlpha(0); },
+        [weak](bool) {
+            if (auto self = weak.lock()) self->removeFromSuperview();
+        });
 }
 
 Rect ProgressHUD::boxRect() const {
@@ -104,8 +106,8 @@ Rect ProgressHUD::boxRect() const {
 
 void ProgressHUD::layoutSubviews() {
     Rect box = boxRect();
-    label_->setFrame(Rect(box.x() + kPadding, box.y() + kPadding, box.width() - 2 * kPadding,
-                          box.height() - 2 * kPadding));
+    label_->setFrame(
+        Rect(box.x() + kPadding, box.y() + kPadding, box.width() - 2 * kPadding, box.height() - 2 * kPadding));
 }
 
 void ProgressHUD::drawRect(cairo_t* cr, const Rect&) {

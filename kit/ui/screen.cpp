@@ -16,7 +16,7 @@ void Screen::loadIfNeeded() const {
     auto scale = Config::optionalString("device.scale");
     scale_ = scale ? std::stof(*scale) : 1.0f;
     idiom_ = Config::optionalString("device.idiom").value_or("phone") == "pad" ? UserInterfaceIdiom::Pad
-                                                                              : UserInterfaceIdiom::Phone;
+                                                                               : UserInterfaceIdiom::Phone;
 }
 
 Rect Screen::bounds() const {

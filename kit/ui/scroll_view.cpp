@@ -17,7 +17,7 @@ void ScrollView::setBounds(const Rect& bounds) {
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
     if (offset == contentOffset()) return;
-    auto self = weak_from_this().lock();   // kept alive through observers and delegates
+    auto self = weak_from_this().lock();  // kept alive through observers and delegates
     Rect b = bounds();
     b.origin = offset;
     setBounds(b);
@@ -70,7 +70,7 @@ int ScrollView::addOffsetObserver(OffsetObserver observer) {
 void ScrollView::removeOffsetObserver(int token) { observers_.erase(token); }
 
 void ScrollView::offsetChanged() {
-    auto self = weak_from_this().lock();   // kept alive through observers and delegates
+    auto self = weak_from_this().lock();  // kept alive through observers and delegates
     Point offset = contentOffset();
     auto observers = observers_;
     for (auto& [token, observer] : observers)
@@ -134,7 +134,7 @@ void ScrollView::beginDragging() {
 void ScrollView::endDrag() {
     if (!dragging_) return;
     dragging_ = false;
-    auto self = weak_from_this().lock();   // kept alive through observers and delegates
+    auto self = weak_from_this().lock();  // kept alive through observers and delegates
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, false);
     offsetChanged();
     setContentOffset(restingOffset(contentOffset()));

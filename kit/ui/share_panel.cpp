@@ -23,12 +23,10 @@ constexpr double kSlideSeconds = 0.3;
 SharePanel::SharePanel(const std::optional<std::string>& title, std::weak_ptr<SharePanelDelegate> delegate,
                        const std::string& cancelTitle, const std::vector<std::string>& captions,
                        const std::vector<std::string>& iconNames)
-    : delegate_(std::move(delegate)),
-      sheet_(std::make_shared<View>()),
-      titleLabel_(std::make_shared<Label>()),
+    : delegate_(std::move(delegate)), sheet_(std::make_shared<View>()), titleLabel_(std::make_shared<Label>()),
       cancel_(std::make_shared<Button>()) {
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    setBackgroundColor(Color::rgb(0, 0, 0, 0.4f));   // dims the window beneath
+    setBackgroundColor(Color::rgb(0, 0, 0, 0.4f));  // dims the window beneath
     sheet_->setBackgroundColor(Color::white(0.95f));
 
     titleLabel_->setText(title);
@@ -78,7 +76,7 @@ void SharePanel::showInView(const std::shared_ptr<View>&) {
     if (auto root = window->rootViewController()) host = root->view();
     setFrame(host->bounds());
     host->addSubview(shared_from_this());
-    addSubview(sheet_);   // not in the constructor: the panel must be owned first
+    addSubview(sheet_);  // not in the constructor: the panel must be owned first
     visible_ = true;
     setUserInteractionEnabled(true);
     setNeedsLayout();
@@ -96,14 +94,16 @@ void SharePanel::dismiss(bool animated) {
     std::weak_ptr<View> weak = weak_from_this();
     Rect gone = sheet_->frame();
     gone.origin.y = bounds().height();
-    View::animate(animated ? kSlideSeconds : 0, [this, gone] { sheet_->setFrame(gone); }, [weak](bool) {
-        if (auto self = weak.lock()) self->removeFromSuperview();
-    });
+    View::animate(
+        animated ? kSlideSeconds : 0, [this, gone] { sheet_->setFrame(gone); },
+        [weak](bool) {
+            if (auto self = weak.lock()) self->removeFromSuperview();
+        });
 }
 
 void SharePanel::chosen(int index) {
     if (!visible_) return;
-    auto self = shared_from_this();   // the delegate may drop its reference
+    auto self = shared_from_this();  // the delegate may drop its reference
     if (auto delegate = delegate_.lock()) {
         if (index < 0) delegate->didCancel(*this);
         else delegate->didSelectItemAtIndex(*this, index);

@@ -28,7 +28,7 @@ std::shared_ptr<StatusNotice> StatusNotice::show(const std::string& text, double
     auto window = overlayWindow();
     if (!window) return notice;
     notice->setFrame(Rect(0, 0, window->bounds().width(), height));
-    notice->addSubview(notice->label_);   // not in the constructor: the notice must be owned first
+    notice->addSubview(notice->label_);  // not in the constructor: the notice must be owned first
     window->addSubview(notice);
     notice->setNeedsLayout();
     notice->layoutIfNeeded();

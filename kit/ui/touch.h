@@ -14,8 +14,8 @@ struct Touch {
     Point windowLocation;
     Point previousWindowLocation;
     Point startWindowLocation;
-    double timestamp = 0;          // seconds, monotonic
-    std::weak_ptr<View> view;      // the view the touch was delivered to
+    double timestamp = 0;      // seconds, monotonic
+    std::weak_ptr<View> view;  // the view the touch was delivered to
     // The location in `view`'s bounds coordinates (null view: window coordinates).
     Point locationIn(const View* view) const;
     Point previousLocationIn(const View* view) const;

@@ -33,10 +33,22 @@ TutorialPagerController::~TutorialPagerController() {
     if (scrollView_ && offsetToken_) scrollView_->removeOffsetObserver(offsetToken_);
 }
 
-std::shared_ptr<ScrollView> TutorialPagerController::scrollView() { view(); return scrollView_; }
-std::shared_ptr<PageControl> TutorialPagerController::pageControl() { view(); return pageControl_; }
-std::shared_ptr<Button> TutorialPagerController::button1() { view(); return button1_; }
-std::shared_ptr<Button> TutorialPagerController::button2() { view(); return button2_; }
+std::shared_ptr<ScrollView> TutorialPagerController::scrollView() {
+    view();
+    return scrollView_;
+}
+std::shared_ptr<PageControl> TutorialPagerController::pageControl() {
+    view();
+    return pageControl_;
+}
+std::shared_ptr<Button> TutorialPagerController::button1() {
+    view();
+    return button1_;
+}
+std::shared_ptr<Button> TutorialPagerController::button2() {
+    view();
+    return button2_;
+}
 
 void TutorialPagerController::viewDidLoad() {
     auto root = view();
@@ -114,8 +126,7 @@ void TutorialPagerController::buildPages() {
         pageViews_.push_back(pageView);
     }
     scrollView_->setContentSize({page.width * pages_.size(), page.height});
-    if (button1_->superview() == scrollView_)
-        button1_->setFrame(Rect(0, 0, page.width * pages_.size(), page.height));
+    if (button1_->superview() == scrollView_) button1_->setFrame(Rect(0, 0, page.width * pages_.size(), page.height));
     pageControl_->setNumberOfPages(static_cast<int>(pages_.size()));
     setCurrentPage(std::min<int>(currentPage_, std::max<int>(0, pages_.size() - 1)), false);
 }

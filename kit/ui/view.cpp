@@ -13,8 +13,8 @@ namespace {
 
 // One axis of autoresizing: the flexible parts share the change in proportion
 // to their sizes (equally when they are all zero).
-void resizeAxis(float& position, float& length, float oldParent, float newParent,
-                bool flexLead, bool flexLength, bool flexTrail) {
+void resizeAxis(float& position, float& length, float oldParent, float newParent, bool flexLead, bool flexLength,
+                bool flexTrail) {
     float delta = newParent - oldParent;
     if (delta == 0 || !(flexLead || flexLength || flexTrail)) return;
     float lead = position, trail = oldParent - position - length;
@@ -105,12 +105,10 @@ void View::resizeSubviews(Size oldSize) {
         unsigned m = sub->autoresizingMask_;
         if (m == AutoresizingNone) continue;
         Rect f = sub->frame();
-        resizeAxis(f.origin.x, f.size.width, oldSize.width, bounds_.width(),
-                   m & AutoresizingFlexibleLeftMargin, m & AutoresizingFlexibleWidth,
-                   m & AutoresizingFlexibleRightMargin);
-        resizeAxis(f.origin.y, f.size.height, oldSize.height, bounds_.height(),
-                   m & AutoresizingFlexibleTopMargin, m & AutoresizingFlexibleHeight,
-                   m & AutoresizingFlexibleBottomMargin);
+        resizeAxis(f.origin.x, f.size.width, oldSize.width, bounds_.width(), m & AutoresizingFlexibleLeftMargin,
+                   m & AutoresizingFlexibleWidth, m & AutoresizingFlexibleRightMargin);
+        resizeAxis(f.origin.y, f.size.height, oldSize.height, bounds_.height(), m & AutoresizingFlexibleTopMargin,
+                   m & AutoresizingFlexibleHeight, m & AutoresizingFlexibleBottomMargin);
         sub->setFrame(f);
     }
 }
@@ -192,7 +190,7 @@ void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
 void View::removeFromSuperview() {
     auto parent = superview();
     if (!parent) return;
-    auto self = shared_from_this();   // the superview held the last reference, maybe
+    auto self = shared_from_this();  // the superview held the last reference, maybe
     bool hadWindow = window() != nullptr;
     auto& list = parent->subviews_;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
@@ -242,16 +240,14 @@ Point View::convertPointFrom(Point p, const View* other) const {
     return p;
 }
 
-Rect View::convertRectTo(const Rect& r, const View* other) const {
-    return {convertPointTo(r.origin, other), r.size};
-}
+Rect View::convertRectTo(const Rect& r, const View* other) const { return {convertPointTo(r.origin, other), r.size}; }
 
 // Layout ------------------------------------------------------------------------
 
 void View::setNeedsLayout() {
     needsLayout_ = true;
     std::weak_ptr<View> weak = weak_from_this();
-    if (layoutScheduled_ || weak.expired()) return;   // being made: the first layoutIfNeeded runs it
+    if (layoutScheduled_ || weak.expired()) return;  // being made: the first layoutIfNeeded runs it
     layoutScheduled_ = true;
     MainQueue::async([weak] {
         if (auto self = weak.lock()) {
@@ -340,10 +336,18 @@ std::shared_ptr<View> View::hitTest(Point point) {
     return shared_from_this();
 }
 
-void View::touchesBegan(const Touch& touch) { if (auto s = superview()) s->touchesBegan(touch); }
-void View::touchesMoved(const Touch& touch) { if (auto s = superview()) s->touchesMoved(touch); }
-void View::touchesEnded(const Touch& touch) { if (auto s = superview()) s->touchesEnded(touch); }
-void View::touchesCancelled(const Touch& touch) { if (auto s = superview()) s->touchesCancelled(touch); }
+void View::touchesBegan(const Touch& touch) {
+    if (auto s = superview()) s->touchesBegan(touch);
+}
+void View::touchesMoved(const Touch& touch) {
+    if (auto s = superview()) s->touchesMoved(touch);
+}
+void View::touchesEnded(const Touch& touch) {
+    if (auto s = superview()) s->touchesEnded(touch);
+}
+void View::touchesCancelled(const Touch& touch) {
+    if (auto s = superview()) s->touchesCancelled(touch);
+}
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
     if (!recognizer) return;
@@ -353,8 +357,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer& recognizer) {
-    auto it = std::find_if(recognizers_.begin(), recognizers_.end(),
-                           [&](auto& r) { return r.get() == &recognizer; });
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](auto& r) { return r.get() == &recognizer; });
     if (it == recognizers_.end()) return;
     (*it)->view_.reset();
     recognizers_.erase(it);

@@ -73,7 +73,10 @@ void ViewController::removeFromParentViewController() {
     if (!parent_) return;
     auto& siblings = parent_->children_;
     siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
-                                  [&](auto& w) { auto c = w.lock(); return !c || c.get() == this; }),
+                                  [&](auto& w) {
+                                      auto c = w.lock();
+                                      return !c || c.get() == this;
+                                  }),
                    siblings.end());
     parent_ = nullptr;
 }
@@ -102,7 +105,7 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         return;
     }
     auto self = shared_from_this();
-    controller->view();   // loaded before it hears it appears
+    controller->view();  // loaded before it hears it appears
     auto below = window->topPresentedController();
     presented_ = controller;
     controller->presenting_ = self;
@@ -138,27 +141,26 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         auto it = std::find(list.begin(), list.end(), target);
         below = it == list.begin() || it == list.end() ? window->rootViewController() : *(it - 1);
     }
-    if (target->presented_) target->dismissViewController(false);   // whatever it shows goes too
+    if (target->presented_) target->dismissViewController(false);  // whatever it shows goes too
     ++target->transitionSerial_;
 
     target->beginAppearance(false, animated);
     if (below) below->beginAppearance(true, animated);
-    View::animate(animated ? transitionDuration : 0, {}, [target, presenter, below, window, animated, completion](bool) {
-        if (window) window->removePresented(*target);
-        else if (target->isViewLoaded()) target->view()->removeFromSuperview();
-        if (presenter && presenter->presented_ == target) presenter->presented_.reset();
-        target->presenting_.reset();
-        target->endAppearance(false, animated);
-        if (below) below->endAppearance(true, animated);
-        if (completion) completion();
-    });
+    View::animate(animated ? transitionDuration : 0, {},
+                  [target, presenter, below, window, animated, completion](bool) {
+                      if (window) window->removePresented(*target);
+                      else if (target->isViewLoaded()) target->view()->removeFromSuperview();
+                      if (presenter && presenter->presented_ == target) presenter->presented_.reset();
+                      target->presenting_.reset();
+                      target->endAppearance(false, animated);
+                      if (below) below->endAppearance(true, animated);
+                      if (completion) completion();
+                  });
 }
 
 // Interface-file owner ------------------------------------------------------------
 
-void ViewController::bindOutlet(const std::string& name, const std::shared_ptr<View>& view) {
-    outlets_[name] = view;
-}
+void ViewController::bindOutlet(const std::string& name, const std::shared_ptr<View>& view) { outlets_[name] = view; }
 
 InterfaceOwner::Action ViewController::actionFor(const std::string& name) {
     auto it = actions_.find(name);

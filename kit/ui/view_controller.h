@@ -74,7 +74,8 @@ public:
     void bindOutlet(const std::string& name, const std::shared_ptr<View>& view) override;
     Action actionFor(const std::string& name) override;
     std::shared_ptr<View> outlet(const std::string& name) const;
-    template <class T> std::shared_ptr<T> outlet(const std::string& name) const {
+    template <class T>
+    std::shared_ptr<T> outlet(const std::string& name) const {
         return std::dynamic_pointer_cast<T>(outlet(name));
     }
     void registerAction(const std::string& name, Action action);
@@ -90,7 +91,7 @@ private:
     std::shared_ptr<NavigationItem> navigationItem_ = std::make_shared<NavigationItem>();
     bool hidesBottomBarWhenPushed_ = false;
     bool visible_ = false;
-    unsigned transitionSerial_ = 0;   // counts presentations and dismissals of this controller
+    unsigned transitionSerial_ = 0;  // counts presentations and dismissals of this controller
     ViewController* parent_ = nullptr;
     std::vector<std::weak_ptr<ViewController>> children_;
     std::shared_ptr<ViewController> presented_;

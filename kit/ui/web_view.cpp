@@ -29,8 +29,7 @@ public:
     void reload() override {}
     void stopLoading() override {}
     void evaluateJavaScript(const std::string&, ScriptCompletion done) override {
-        if (done)
-            MainQueue::async([done] { done(std::nullopt); });
+        if (done) MainQueue::async([done] { done(std::nullopt); });
     }
     std::optional<std::string> evaluateJavaScriptAndWait(const std::string&) override { return std::nullopt; }
     std::optional<std::string> url() const override { return std::nullopt; }
@@ -58,8 +57,7 @@ void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultA
 }
 
 std::string webEngineDefaultAgent() {
-    if (installedAgentSource())
-        return installedAgentSource()();
+    if (installedAgentSource()) return installedAgentSource()();
     return makeWebEngine()->userAgent();
 }
 
@@ -84,15 +82,11 @@ bool isSchemeClosedToRedirects(const std::string& scheme) {
     return std::find(schemes.begin(), schemes.end(), lowered(scheme)) != schemes.end();
 }
 
-void setEphemeralWebEngineFactory(WebEngineFactory factory) {
-    installedEphemeralFactory() = std::move(factory);
-}
+void setEphemeralWebEngineFactory(WebEngineFactory factory) { installedEphemeralFactory() = std::move(factory); }
 
 std::unique_ptr<WebEngine> makeWebEngine(WebEngineStorage storage) {
-    if (storage == WebEngineStorage::Ephemeral && installedEphemeralFactory())
-        return installedEphemeralFactory()();
-    if (installedFactory())
-        return installedFactory()();
+    if (storage == WebEngineStorage::Ephemeral && installedEphemeralFactory()) return installedEphemeralFactory()();
+    if (installedFactory()) return installedFactory()();
     return std::make_unique<BlankWebEngine>();
 }
 
@@ -113,22 +107,16 @@ std::shared_ptr<WebView> WebView::makeEphemeral(const Rect& frame) {
 WebView::WebView(Key, const Rect& frame, std::unique_ptr<WebEngine> engine)
     : View(frame), engine_(engine ? std::move(engine) : makeWebEngine()) {
     engine_->setClient(this);
-    if (auto agent = UserDefaults::standard().stringForKey("UserAgent"))
-        engine_->setUserAgent(*agent);
+    if (auto agent = UserDefaults::standard().stringForKey("UserAgent")) engine_->setUserAgent(*agent);
 }
 
-WebView::~WebView() {
-    engine_->setClient(nullptr);
-}
+WebView::~WebView() { engine_->setClient(nullptr); }
 
-std::string WebView::defaultUserAgent() {
-    return webEngineDefaultAgent();
-}
+std::string WebView::defaultUserAgent() { return webEngineDefaultAgent(); }
 
 void WebView::boundsSizeDidChange(Size oldSize) {
     View::boundsSizeDidChange(oldSize);
-    if (scrollView_)
-        scrollView_->setFrame({{0, 0}, bounds().size});
+    if (scrollView_) scrollView_->setFrame({{0, 0}, bounds().size});
 }
 
 void WebView::loadRequest(const URLRequest& request) {
@@ -140,25 +128,15 @@ void WebView::loadHTMLString(const std::string& html, const std::optional<std::s
     engine_->loadHTMLString(html, baseURL);
 }
 
-void WebView::reload() {
-    engine_->reload();
-}
+void WebView::reload() { engine_->reload(); }
 
-void WebView::stopLoading() {
-    engine_->stopLoading();
-}
+void WebView::stopLoading() { engine_->stopLoading(); }
 
-bool WebView::isLoading() const {
-    return engine_->isLoading();
-}
+bool WebView::isLoading() const { return engine_->isLoading(); }
 
-bool WebView::canGoBack() const {
-    return engine_->canGoBack();
-}
+bool WebView::canGoBack() const { return engine_->canGoBack(); }
 
-void WebView::goBack() {
-    engine_->goBack();
-}
+void WebView::goBack() { engine_->goBack(); }
 
 void WebView::evaluateJavaScript(const std::string& script, WebEngine::ScriptCompletion completionHandler) {
     engine_->evaluateJavaScript(script, std::move(completionHandler));
@@ -168,42 +146,34 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
     return engine_->evaluateJavaScriptAndWait(script).value_or("");
 }
 
-std::optional<std::string> WebView::currentURL() const {
-    return engine_->url();
-}
+std::optional<std::string> WebView::currentURL() const { return engine_->url(); }
 
-std::string WebView::userAgent() const {
-    return engine_->userAgent();
-}
+std::string WebView::userAgent() const { return engine_->userAgent(); }
 
 // The delegate may let go of this view from inside a callback; `keep` holds it
 // until the engine's call has returned.
 
 bool WebView::engineShouldStartLoad(const URLRequest& request, NavigationType type) {
     auto keep = weak_from_this().lock();
-    if (auto delegate = delegate_.lock())
-        return delegate->shouldStartLoadWithRequest(*this, request, type);
+    if (auto delegate = delegate_.lock()) return delegate->shouldStartLoadWithRequest(*this, request, type);
     return true;
 }
 
 void WebView::engineDidStartLoad() {
     auto keep = weak_from_this().lock();
-    if (auto delegate = delegate_.lock())
-        delegate->webViewDidStartLoad(*this);
+    if (auto delegate = delegate_.lock()) delegate->webViewDidStartLoad(*this);
 }
 
 void WebView::engineDidFinishLoad() {
     auto keep = weak_from_this().lock();
-    if (auto delegate = delegate_.lock())
-        delegate->webViewDidFinishLoad(*this);
+    if (auto delegate = delegate_.lock()) delegate->webViewDidFinishLoad(*this);
     NotificationCenter::defaultCenter().post(kWebViewDidFinishLoadNotification, this,
                                              {{"url", engine_->url().value_or("")}});
 }
 
 void WebView::engineDidFailLoad(int code, const std::string&) {
     auto keep = weak_from_this().lock();
-    if (auto delegate = delegate_.lock())
-        delegate->didFailLoadWithError(*this, code);
+    if (auto delegate = delegate_.lock()) delegate->didFailLoadWithError(*this, code);
 }
 
 }  // namespace kit

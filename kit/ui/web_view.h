@@ -76,6 +76,7 @@ public:
 
 private:
     struct Key {};
+
 public:
     WebView(Key, const Rect& frame, std::unique_ptr<WebEngine> engine);
 

@@ -135,10 +135,10 @@ void Window::deliver(TouchPhase phase, Point point) {
     for (auto& r : std::vector(touchRecognizers_)) {
         if (gestureOwner_ && r != gestureOwner_) continue;
         switch (phase) {
-            case TouchPhase::Began: r->touchesBegan(touch_); break;
-            case TouchPhase::Moved: r->touchesMoved(touch_); break;
-            case TouchPhase::Ended: r->touchesEnded(touch_); break;
-            case TouchPhase::Cancelled: r->touchesCancelled(touch_); break;
+        case TouchPhase::Began: r->touchesBegan(touch_); break;
+        case TouchPhase::Moved: r->touchesMoved(touch_); break;
+        case TouchPhase::Ended: r->touchesEnded(touch_); break;
+        case TouchPhase::Cancelled: r->touchesCancelled(touch_); break;
         }
         if (!gestureOwner_ && r->hasRecognized()) {
             gestureOwner_ = r;
@@ -154,10 +154,10 @@ void Window::deliver(TouchPhase phase, Point point) {
     if (touchView_) {
         auto view = touchView_;
         switch (phase) {
-            case TouchPhase::Began: view->touchesBegan(touch_); break;
-            case TouchPhase::Moved: view->touchesMoved(touch_); break;
-            case TouchPhase::Ended: view->touchesEnded(touch_); break;
-            case TouchPhase::Cancelled: view->touchesCancelled(touch_); break;
+        case TouchPhase::Began: view->touchesBegan(touch_); break;
+        case TouchPhase::Moved: view->touchesMoved(touch_); break;
+        case TouchPhase::Ended: view->touchesEnded(touch_); break;
+        case TouchPhase::Cancelled: view->touchesCancelled(touch_); break;
         }
     }
 

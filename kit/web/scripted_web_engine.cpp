@@ -8,8 +8,7 @@ namespace kit {
 bool ScriptedWebEngine::decide(const URLRequest& request, NavigationType type) {
     auto alive = alive_;
     bool allowed = client() ? client()->engineShouldStartLoad(request, type) : true;
-    if (!*alive)
-        return false;
+    if (!*alive) return false;
     decisions_.push_back({request.url, type, allowed});
     return allowed;
 }
@@ -17,15 +16,13 @@ bool ScriptedWebEngine::decide(const URLRequest& request, NavigationType type) {
 bool ScriptedWebEngine::simulateNavigation(const std::string& url, NavigationType type) {
     URLRequest request;
     request.url = url;
-    if (!decide(request, type))
-        return false;
+    if (!decide(request, type)) return false;
     start({url, type, std::nullopt}, type != NavigationType::Reload && type != NavigationType::BackForward);
     return true;
 }
 
 void ScriptedWebEngine::loadRequest(const URLRequest& request) {
-    if (decide(request, NavigationType::Other))
-        start({request.url, NavigationType::Other, std::nullopt}, true);
+    if (decide(request, NavigationType::Other)) start({request.url, NavigationType::Other, std::nullopt}, true);
 }
 
 void ScriptedWebEngine::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
@@ -33,26 +30,22 @@ void ScriptedWebEngine::loadHTMLString(const std::string& html, const std::optio
 }
 
 void ScriptedWebEngine::reload() {
-    if (loads_.empty())
-        return;
+    if (loads_.empty()) return;
     Load again = loads_.back();
     again.type = NavigationType::Reload;
     if (!again.html) {
         URLRequest request;
         request.url = again.url;
-        if (!decide(request, NavigationType::Reload))
-            return;
+        if (!decide(request, NavigationType::Reload)) return;
     }
     start(std::move(again), false);
 }
 
 void ScriptedWebEngine::goBack() {
-    if (history_.size() < 2)
-        return;
+    if (history_.size() < 2) return;
     URLRequest request;
     request.url = history_[history_.size() - 2];
-    if (!decide(request, NavigationType::BackForward))
-        return;
+    if (!decide(request, NavigationType::BackForward)) return;
     history_.pop_back();
     start({request.url, NavigationType::BackForward, std::nullopt}, false);
 }
@@ -61,12 +54,10 @@ void ScriptedWebEngine::start(Load load, bool addToHistory) {
     // A new load cancels the one still under way, as a real engine does.
     auto alive = alive_;
     cancelHeld();
-    if (!*alive)
-        return;
+    if (!*alive) return;
     unsigned mine = ++generation_;
     url_ = load.url;
-    if (addToHistory)
-        history_.push_back(load.url);
+    if (addToHistory) history_.push_back(load.url);
     loads_.push_back(std::move(load));
     Outcome outcome;
     if (!outcomes_.empty()) {
@@ -74,11 +65,9 @@ void ScriptedWebEngine::start(Load load, bool addToHistory) {
         outcomes_.pop_front();
     }
     held_ = true;
-    if (client())
-        client()->engineDidStartLoad();
+    if (client()) client()->engineDidStartLoad();
     // The client may have started another load from its callback; that one owns the state now.
-    if (!*alive || mine != generation_ || !held_)
-        return;
+    if (!*alive || mine != generation_ || !held_) return;
     switch (outcome.kind) {
     case Outcome::Kind::Finish: finishHeldLoad(); break;
     case Outcome::Kind::Fail: failHeldLoad(outcome.code, outcome.message); break;
@@ -87,28 +76,20 @@ void ScriptedWebEngine::start(Load load, bool addToHistory) {
 }
 
 void ScriptedWebEngine::finishHeldLoad() {
-    if (!held_)
-        return;
+    if (!held_) return;
     held_ = false;
-    if (client())
-        client()->engineDidFinishLoad();
+    if (client()) client()->engineDidFinishLoad();
 }
 
 void ScriptedWebEngine::failHeldLoad(int code, const std::string& message) {
-    if (!held_)
-        return;
+    if (!held_) return;
     held_ = false;
-    if (client())
-        client()->engineDidFailLoad(code, message);
+    if (client()) client()->engineDidFailLoad(code, message);
 }
 
-void ScriptedWebEngine::cancelHeld() {
-    failHeldLoad(URLErrorCode::Cancelled, "cancelled");
-}
+void ScriptedWebEngine::cancelHeld() { failHeldLoad(URLErrorCode::Cancelled, "cancelled"); }
 
-void ScriptedWebEngine::stopLoading() {
-    cancelHeld();
-}
+void ScriptedWebEngine::stopLoading() { cancelHeld(); }
 
 void ScriptedWebEngine::install() {
     setWebEngineFactory([] { return std::make_unique<ScriptedWebEngine>(); }, [] { return std::string(defaultAgent); });
@@ -121,8 +102,7 @@ void ScriptedWebEngine::install() {
 
 void ScriptedWebEngine::evaluateJavaScript(const std::string& script, ScriptCompletion done) {
     auto result = evaluateJavaScriptAndWait(script);
-    if (done)
-        MainQueue::async([done = std::move(done), result] { done(result); });
+    if (done) MainQueue::async([done = std::move(done), result] { done(result); });
 }
 
 std::optional<std::string> ScriptedWebEngine::evaluateJavaScriptAndWait(const std::string& script) {
@@ -132,10 +112,8 @@ std::optional<std::string> ScriptedWebEngine::evaluateJavaScriptAndWait(const st
         scriptResults_.pop_front();
         return result;
     }
-    if (scriptHandler_)
-        return scriptHandler_(script);
-    if (script == "navigator.userAgent")
-        return userAgent_;
+    if (scriptHandler_) return scriptHandler_(script);
+    if (script == "navigator.userAgent") return userAgent_;
     return std::string();
 }
 

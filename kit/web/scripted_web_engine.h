@@ -82,7 +82,8 @@ public:
     std::string userAgent() const override { return userAgent_; }
     void setUserAgent(const std::string& agent) override { userAgent_ = agent; }
 
-    static constexpr const char* defaultAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile";
+    static constexpr const char* defaultAgent =
+        "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile";
 
 private:
     WebEngineStorage storage_ = WebEngineStorage::Shared;

@@ -12,8 +12,7 @@ namespace {
 // "no connection", otherwise the host could not be reached.
 int transportFailure() {
     GNetworkMonitor* monitor = g_network_monitor_get_default();
-    if (monitor && !g_network_monitor_get_network_available(monitor))
-        return URLErrorCode::NotConnectedToInternet;
+    if (monitor && !g_network_monitor_get_network_available(monitor)) return URLErrorCode::NotConnectedToInternet;
     return URLErrorCode::CannotConnectToHost;
 }
 
@@ -64,22 +63,14 @@ int soupSessionError(int code) {
 }  // namespace
 
 int webErrorCode(const GError* error) {
-    if (!error)
-        return URLErrorCode::Unknown;
-    if (error->domain == WEBKIT_NETWORK_ERROR)
-        return networkError(error->code);
-    if (error->domain == WEBKIT_POLICY_ERROR)
-        return policyError(error->code);
-    if (error->domain == WEBKIT_MEDIA_ERROR)
-        return WebErrorCode::PluginWillHandleLoad;
-    if (error->domain == G_IO_ERROR)
-        return ioError(error->code);
-    if (error->domain == G_RESOLVER_ERROR)
-        return URLErrorCode::CannotFindHost;
-    if (error->domain == SOUP_SESSION_ERROR)
-        return soupSessionError(error->code);
-    if (error->domain == G_TLS_ERROR)
-        return WebErrorCode::SecureConnectionFailed;
+    if (!error) return URLErrorCode::Unknown;
+    if (error->domain == WEBKIT_NETWORK_ERROR) return networkError(error->code);
+    if (error->domain == WEBKIT_POLICY_ERROR) return policyError(error->code);
+    if (error->domain == WEBKIT_MEDIA_ERROR) return WebErrorCode::PluginWillHandleLoad;
+    if (error->domain == G_IO_ERROR) return ioError(error->code);
+    if (error->domain == G_RESOLVER_ERROR) return URLErrorCode::CannotFindHost;
+    if (error->domain == SOUP_SESSION_ERROR) return soupSessionError(error->code);
+    if (error->domain == G_TLS_ERROR) return WebErrorCode::SecureConnectionFailed;
     return URLErrorCode::Unknown;
 }
 

@@ -28,8 +28,8 @@ using Key = std::tuple<std::string, std::string, std::string>;
 Key keyOf(const Cookie& c) { return {c.domain, c.path, c.name}; }
 
 SoupCookiePtr toSoup(const Cookie& c) {
-    SoupCookiePtr cookie(soup_cookie_new(c.name.c_str(), c.value.c_str(), c.domain.c_str(),
-                                         c.path.empty() ? "/" : c.path.c_str(), -1));
+    SoupCookiePtr cookie(
+        soup_cookie_new(c.name.c_str(), c.value.c_str(), c.domain.c_str(), c.path.empty() ? "/" : c.path.c_str(), -1));
     if (c.expires > 0) {
         GDateTime* expires = g_date_time_new_from_unix_utc(static_cast<gint64>(c.expires));
         soup_cookie_set_expires(cookie.get(), expires);
@@ -70,7 +70,8 @@ void runAndWait(const std::function<void(std::function<void()> done)>& start) {
         start(done);
         gint64 deadline = g_get_monotonic_time() + waitLimitUs;
         GSource* tick = g_timeout_source_new(50);
-        g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+        g_source_set_callback(
+            tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
         g_source_attach(tick, nullptr);
         while (g_get_monotonic_time() < deadline) {
             {
@@ -108,21 +109,23 @@ public:
             known_[keyOf(c)] = c;
         }
         // A new session's jar is empty: only cookies to hand over need the wait.
-        if (list) runAndWait([&](std::function<void()> done) {
-            webkit_cookie_manager_replace_cookies(
-                manager_, list, nullptr,
-                [](GObject* source, GAsyncResult* result, gpointer data) {
-                    GError* error = nullptr;
-                    if (!webkit_cookie_manager_replace_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
-                        log("web: cookies not handed to WebKit: %@", error ? error->message : "");
-                        g_clear_error(&error);
-                    }
-                    auto* finished = static_cast<std::function<void()>*>(data);
-                    (*finished)();
-                    delete finished;
-                },
-                new std::function<void()>(std::move(done)));
-        });
+        if (list)
+            runAndWait([&](std::function<void()> done) {
+                webkit_cookie_manager_replace_cookies(
+                    manager_, list, nullptr,
+                    [](GObject* source, GAsyncResult* result, gpointer data) {
+                        GError* error = nullptr;
+                        if (!webkit_cookie_manager_replace_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result,
+                                                                          &error)) {
+                            log("web: cookies not handed to WebKit: %@", error ? error->message : "");
+                            g_clear_error(&error);
+                        }
+                        auto* finished = static_cast<std::function<void()>*>(data);
+                        (*finished)();
+                        delete finished;
+                    },
+                    new std::function<void()>(std::move(done)));
+            });
         g_list_free_full(list, [](gpointer c) { soup_cookie_free(static_cast<SoupCookie*>(c)); });
         g_signal_connect(manager_, "changed", G_CALLBACK(webKitChanged), this);
         CookieStore::shared().addObserver([this](const CookieChanges& changes) {
@@ -175,7 +178,8 @@ private:
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* self = static_cast<CookieMirror*>(data);
                 GError* error = nullptr;
-                GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+                GList* list =
+                    webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
                 if (error) {
                     log("web: cookies not read from WebKit: %@", error->message);
                     g_error_free(error);

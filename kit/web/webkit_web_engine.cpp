@@ -39,15 +39,13 @@ NavigationType navigationType(WebKitNavigationType type) {
 URLRequest toRequest(WebKitURIRequest* request) {
     URLRequest result;
     result.url = webkit_uri_request_get_uri(request);
-    if (const char* method = webkit_uri_request_get_http_method(request))
-        result.method = method;
+    if (const char* method = webkit_uri_request_get_http_method(request)) result.method = method;
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
         SoupMessageHeadersIter iter;
         soup_message_headers_iter_init(&iter, headers);
         const char* name;
         const char* value;
-        while (soup_message_headers_iter_next(&iter, &name, &value))
-            result.addValue(value, name);
+        while (soup_message_headers_iter_next(&iter, &name, &value)) result.addValue(value, name);
     }
     return result;
 }
@@ -62,8 +60,7 @@ bool webKitAcceptsAgent(std::string_view agent) {
     size_t pos = 0;
     auto token = [&] {
         size_t start = pos;
-        while (pos < agent.size() && isTokenCharacter(agent[pos]))
-            ++pos;
+        while (pos < agent.size() && isTokenCharacter(agent[pos])) ++pos;
         return pos > start;
     };
     auto product = [&] { return token() && (pos >= agent.size() || agent[pos] != '/' || (++pos, token())); };
@@ -71,23 +68,24 @@ bool webKitAcceptsAgent(std::string_view agent) {
         int depth = 0;
         for (; pos < agent.size(); ++pos) {
             char c = agent[pos];
-            if (c == '\\') { ++pos; continue; }
+            if (c == '\\') {
+                ++pos;
+                continue;
+            }
             if (c == '(') ++depth;
-            else if (c == ')' && --depth == 0) { ++pos; return true; }
-            else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+            else if (c == ')' && --depth == 0) {
+                ++pos;
+                return true;
+            } else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
         }
         return false;
     };
-    if (!product())
-        return false;
+    if (!product()) return false;
     while (pos < agent.size()) {
         size_t start = pos;
-        while (pos < agent.size() && (agent[pos] == ' ' || agent[pos] == '\t'))
-            ++pos;
-        if (pos == start || pos == agent.size())
-            return false;
-        if (!(agent[pos] == '(' ? comment() : product()))
-            return false;
+        while (pos < agent.size() && (agent[pos] == ' ' || agent[pos] == '\t')) ++pos;
+        if (pos == start || pos == agent.size()) return false;
+        if (!(agent[pos] == '(' ? comment() : product())) return false;
     }
     return true;
 }
@@ -97,7 +95,8 @@ bool webKitAcceptsAgent(std::string_view agent) {
 std::string agentScript(const std::string& agent) {
     GCharOwner quoted(g_strescape(agent.c_str(), nullptr));
     return std::string("Object.defineProperty(Navigator.prototype, 'userAgent', "
-                       "{ get() { return \"") + textOf(quoted) + "\"; }, configurable: true });";
+                       "{ get() { return \"") +
+           textOf(quoted) + "\"; }, configurable: true });";
 }
 
 // The client's agent, one for all views (the last set): our web process
@@ -185,8 +184,7 @@ std::optional<std::string> evaluationResult(GObject* object, GAsyncResult* async
             log("web: script failed: %@", error ? error->message : "unknown error");
         return std::nullopt;
     }
-    if (jsc_value_is_undefined(value.get()) || jsc_value_is_null(value.get()))
-        return std::string();
+    if (jsc_value_is_undefined(value.get()) || jsc_value_is_null(value.get())) return std::string();
     GCharOwner text(jsc_value_to_string(value.get()));
     return textOf(text);
 }
@@ -200,8 +198,7 @@ void evaluate(WebKitWebView* view, const std::string& script, GCancellable* canc
         [](GObject* object, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Done> done(static_cast<Done*>(data));
             auto value = evaluationResult(object, result);
-            if (*done)
-                (*done)(value);
+            if (*done) (*done)(value);
         },
         new Done(std::move(done)));
 }
@@ -217,26 +214,26 @@ struct WebKitWebEngine::State {
     // which may release the engine from inside its callback.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     OwnerLoad ownerLoad = OwnerLoad::None;
-    bool started = false;   // a load has started and not yet ended
-    bool failed = false;    // ... and it failed
-    bool refused = false;   // a navigation was refused since the last start
+    bool started = false;  // a load has started and not yet ended
+    bool failed = false;   // ... and it failed
+    bool refused = false;  // a navigation was refused since the last start
     // Refusals that are failures, not the client's quiet no: a response WebKit
     // cannot show, a redirect the client would not follow.
     std::optional<int> refusalFailure;
-    unsigned loadGeneration = 0;   // loads started so far
-    unsigned mainResourceFailed = 0;   // the load whose main resource failed
-    std::string agent;      // the agent asked for, when WebKit would not take it
-    std::string ownAgent;   // WebKit's default
-    bool atTop = true;      // the page shows its top
-    bool textPending = false;   // the navigation under way shows the owner's text
-    bool showingText = false;   // the page shown is the owner's text
+    unsigned loadGeneration = 0;      // loads started so far
+    unsigned mainResourceFailed = 0;  // the load whose main resource failed
+    std::string agent;                // the agent asked for, when WebKit would not take it
+    std::string ownAgent;             // WebKit's default
+    bool atTop = true;                // the page shows its top
+    bool textPending = false;         // the navigation under way shows the owner's text
+    bool showingText = false;         // the page shown is the owner's text
     std::string text;                 // the owner's last text and its base address
     std::optional<std::string> textBase;
 };
 
 struct WebKitWebEngine::Signals {
-    static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                 WebKitPolicyDecisionType type, gpointer data) {
+    static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             // No downloads here: what WebKit cannot show is not loaded.
@@ -310,15 +307,14 @@ struct WebKitWebEngine::Signals {
 
     static void scrolled(WebKitUserContentManager*, JSCValue* value, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
-        if (value && jsc_value_is_boolean(value))
-            engine->state_->atTop = jsc_value_to_boolean(value);
+        if (value && jsc_value_is_boolean(value)) engine->state_->atTop = jsc_value_to_boolean(value);
     }
 
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
         if (event == WEBKIT_LOAD_COMMITTED) {
-            state.atTop = true;   // a new document; it says so if it is restored further down
+            state.atTop = true;  // a new document; it says so if it is restored further down
             state.showingText = std::exchange(state.textPending, false);
         }
         if (event == WEBKIT_LOAD_STARTED) {
@@ -327,14 +323,12 @@ struct WebKitWebEngine::Signals {
             state.failed = false;
             state.refused = false;
             state.refusalFailure.reset();
-            if (engine->client())
-                engine->client()->engineDidStartLoad();
+            if (engine->client()) engine->client()->engineDidStartLoad();
         } else if (event == WEBKIT_LOAD_FINISHED) {
             // WebKit ends a failed load too; the view has heard of the failure already.
             bool finished = state.started && !state.failed;
             state.started = false;
-            if (finished && engine->client())
-                engine->client()->engineDidFinishLoad();
+            if (finished && engine->client()) engine->client()->engineDidFinishLoad();
         }
     }
 
@@ -355,20 +349,23 @@ struct WebKitWebEngine::Signals {
             std::shared_ptr<bool> alive;
             unsigned generation;
         };
-        g_timeout_add_full(G_PRIORITY_DEFAULT, 200, +[](gpointer p) -> gboolean {
-            auto* check = static_cast<Check*>(p);
-            if (!*check->alive) return G_SOURCE_REMOVE;
-            State& state = *check->engine->state_;
-            if (state.started && !state.refused && state.loadGeneration == check->generation &&
-                !webkit_web_view_is_loading(state.view.get())) {
-                state.started = false;
-                log("web: a load stopped without an answer it could show");
-                if (check->engine->client())
-                    check->engine->client()->engineDidFailLoad(WebErrorCode::CannotShowURL,
-                                                               "the load stopped without an answer");
-            }
-            return G_SOURCE_REMOVE;
-        }, new Check{engine, state.alive, state.loadGeneration}, +[](gpointer p) { delete static_cast<Check*>(p); });
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, 200,
+            +[](gpointer p) -> gboolean {
+                auto* check = static_cast<Check*>(p);
+                if (!*check->alive) return G_SOURCE_REMOVE;
+                State& state = *check->engine->state_;
+                if (state.started && !state.refused && state.loadGeneration == check->generation &&
+                    !webkit_web_view_is_loading(state.view.get())) {
+                    state.started = false;
+                    log("web: a load stopped without an answer it could show");
+                    if (check->engine->client())
+                        check->engine->client()->engineDidFailLoad(WebErrorCode::CannotShowURL,
+                                                                   "the load stopped without an answer");
+                }
+                return G_SOURCE_REMOVE;
+            },
+            new Check{engine, state.alive, state.loadGeneration}, +[](gpointer p) { delete static_cast<Check*>(p); });
     }
 
     static void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*,
@@ -380,12 +377,13 @@ struct WebKitWebEngine::Signals {
             std::shared_ptr<bool> alive;
             unsigned generation;
         };
-        g_signal_connect_data(resource, "failed", G_CALLBACK(+[](WebKitWebResource*, GError*, gpointer p) {
-                                  auto* watch = static_cast<Watch*>(p);
-                                  if (*watch->alive) watch->engine->state_->mainResourceFailed = watch->generation;
-                              }),
-                              new Watch{engine, engine->state_->alive, engine->state_->loadGeneration},
-                              +[](gpointer p, GClosure*) { delete static_cast<Watch*>(p); }, GConnectFlags(0));
+        g_signal_connect_data(
+            resource, "failed", G_CALLBACK(+[](WebKitWebResource*, GError*, gpointer p) {
+                auto* watch = static_cast<Watch*>(p);
+                if (*watch->alive) watch->engine->state_->mainResourceFailed = watch->generation;
+            }),
+            new Watch{engine, engine->state_->alive, engine->state_->loadGeneration},
+            +[](gpointer p, GClosure*) { delete static_cast<Watch*>(p); }, GConnectFlags(0));
     }
 
     // Answers TRUE always, so WebKit shows no error page of its own.
@@ -396,13 +394,11 @@ struct WebKitWebEngine::Signals {
         bool interrupted = error && error->domain == WEBKIT_POLICY_ERROR &&
                            error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
         auto refusalFailure = std::exchange(state.refusalFailure, std::nullopt);
-        if (interrupted && state.refused && !refusalFailure)
-            return TRUE;
+        if (interrupted && state.refused && !refusalFailure) return TRUE;
         int code = interrupted && refusalFailure ? *refusalFailure : webErrorCode(error);
         std::string message = error ? error->message : "";
         log("web: load of %@ failed: %@ (%d)", uri ? uri : "", message, code);
-        if (engine->client())
-            engine->client()->engineDidFailLoad(code, message);
+        if (engine->client()) engine->client()->engineDidFailLoad(code, message);
         return TRUE;
     }
 };
@@ -414,8 +410,8 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
         state_->ownSession.reset(webkit_network_session_new_ephemeral());
         session = state_->ownSession.get();
     }
-    state_->view.reset(WEBKIT_WEB_VIEW(
-        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr))));
+    state_->view.reset(
+        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr))));
     WebKitWebView* view = state_->view.get();
     state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -453,13 +449,9 @@ std::string WebKitWebEngine::defaultAgent() {
     return agent ? agent : "";
 }
 
-GtkWidget* WebKitWebEngine::widget() const {
-    return GTK_WIDGET(state_->view.get());
-}
+GtkWidget* WebKitWebEngine::widget() const { return GTK_WIDGET(state_->view.get()); }
 
-bool WebKitWebEngine::isScrolledToTop() const {
-    return state_->atTop;
-}
+bool WebKitWebEngine::isScrolledToTop() const { return state_->atTop; }
 
 void WebKitWebEngine::loadRequest(const URLRequest& request) {
     // WebKit loads only GET requests here; the headers go along. WebKit reads the
@@ -482,8 +474,7 @@ void WebKitWebEngine::loadHTMLString(const std::string& html, const std::optiona
 }
 
 void WebKitWebEngine::reload() {
-    if (!webkit_web_view_get_uri(state_->view.get()))
-        return;
+    if (!webkit_web_view_get_uri(state_->view.get())) return;
     // The owner's text shows again as it was loaded, without a decision (its base
     // address is no page to decide on), as the first time.
     if (state_->showingText) {
@@ -496,9 +487,7 @@ void WebKitWebEngine::reload() {
     webkit_web_view_reload(state_->view.get());
 }
 
-void WebKitWebEngine::stopLoading() {
-    webkit_web_view_stop_loading(state_->view.get());
-}
+void WebKitWebEngine::stopLoading() { webkit_web_view_stop_loading(state_->view.get()); }
 
 void WebKitWebEngine::evaluateJavaScript(const std::string& script, ScriptCompletion done) {
     // Reports nothing once the engine is gone: its cancellable ends the script.
@@ -509,8 +498,7 @@ std::optional<std::string> WebKitWebEngine::evaluateJavaScriptAndWait(const std:
     // A view that has shown nothing has no web process yet; starting one only to
     // read the agent navigator reports (ours, or WebKit's) would cost a process
     // launch and a wait on the main thread.
-    if (script == "navigator.userAgent" && !webkit_web_view_get_uri(state_->view.get()))
-        return userAgent();
+    if (script == "navigator.userAgent" && !webkit_web_view_get_uri(state_->view.get())) return userAgent();
     struct Wait {
         bool done = false;
         std::optional<std::string> result;
@@ -532,8 +520,7 @@ std::optional<std::string> WebKitWebEngine::evaluateJavaScriptAndWait(const std:
         &timedOut, nullptr);
     g_source_attach(timeout.get(), nullptr);
     // Other events keep flowing meanwhile, so the page can answer.
-    while (!wait->done && !timedOut)
-        g_main_context_iteration(nullptr, TRUE);
+    while (!wait->done && !timedOut) g_main_context_iteration(nullptr, TRUE);
     g_source_destroy(timeout.get());
     if (!wait->done) {
         log("web: script gave no answer in %u s", evaluationTimeoutSeconds);
@@ -544,26 +531,18 @@ std::optional<std::string> WebKitWebEngine::evaluateJavaScriptAndWait(const std:
 
 std::optional<std::string> WebKitWebEngine::url() const {
     const char* uri = webkit_web_view_get_uri(state_->view.get());
-    if (!uri)
-        return std::nullopt;
+    if (!uri) return std::nullopt;
     return std::string(uri);
 }
 
-bool WebKitWebEngine::isLoading() const {
-    return webkit_web_view_is_loading(state_->view.get());
-}
+bool WebKitWebEngine::isLoading() const { return webkit_web_view_is_loading(state_->view.get()); }
 
-bool WebKitWebEngine::canGoBack() const {
-    return webkit_web_view_can_go_back(state_->view.get());
-}
+bool WebKitWebEngine::canGoBack() const { return webkit_web_view_can_go_back(state_->view.get()); }
 
-void WebKitWebEngine::goBack() {
-    webkit_web_view_go_back(state_->view.get());
-}
+void WebKitWebEngine::goBack() { webkit_web_view_go_back(state_->view.get()); }
 
 std::string WebKitWebEngine::userAgent() const {
-    if (!state_->agent.empty())
-        return state_->agent;
+    if (!state_->agent.empty()) return state_->agent;
     const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(state_->view.get()));
     return agent ? agent : "";
 }
@@ -591,10 +570,8 @@ void WebKitWebEngine::setUserAgent(const std::string& agent) {
     if (agent.rfind(state_->ownAgent, 0) == 0) {
         std::string tail;
         for (char c : agent.substr(state_->ownAgent.size())) {
-            if (c == '(' || c == ')' || c == '\\')
-                tail += '\\';
-            if (static_cast<unsigned char>(c) >= 0x20)
-                tail += c;
+            if (c == '(' || c == ')' || c == '\\') tail += '\\';
+            if (static_cast<unsigned char>(c) >= 0x20) tail += c;
         }
         header += " (" + tail + ")";
     }

@@ -60,9 +60,7 @@ void GHMySettingViewController::clearTapped(kit::Control&) {
     });
 }
 
-void GHMySettingViewController::clearCacheSuccess() {
-    showPlainAlert("", "成功清理缓存！");
-}
+void GHMySettingViewController::clearCacheSuccess() { showPlainAlert("", "成功清理缓存！"); }
 
 void GHMySettingViewController::checkupdageTapped(kit::Control&) {
     auto self = std::static_pointer_cast<GHMySettingViewController>(shared_from_this());
@@ -81,7 +79,9 @@ void GHMySettingViewController::checkSuccess() {
 
 void GHMySettingViewController::questionTapped(kit::Control&) { openSitePage("/member/faq.php?from=1", "常见问题"); }
 void GHMySettingViewController::levelTapped(kit::Control&) { openSitePage("/member/rank.php?from=1", "会员等级说明"); }
-void GHMySettingViewController::feedbackTapped(kit::Control&) { openSitePage("/member/feedback.php?from=1", "意见反馈"); }
+void GHMySettingViewController::feedbackTapped(kit::Control&) {
+    openSitePage("/member/feedback.php?from=1", "意见反馈");
+}
 
 void GHMySettingViewController::aboutTapped(kit::Control&) {
     auto nav = navigationController();

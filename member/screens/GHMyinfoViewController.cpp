@@ -43,7 +43,9 @@ void GHMyinfoViewController::showUserInfo() {
     auto level = mylevelLbl();
     auto nickname = mynicknameLbl();
     auto quit = quitBtn();
-    auto setHidden = [](const auto& view, bool hidden) { if (view) view->setHidden(hidden); };
+    auto setHidden = [](const auto& view, bool hidden) {
+        if (view) view->setHidden(hidden);
+    };
 
     if (gIsLogin) {
         if (gMsgCount < 1) {
@@ -83,10 +85,9 @@ void GHMyinfoViewController::levelTapped(kit::Control&) {
         return;
     }
     std::weak_ptr<GHMyinfoViewController> weak = std::static_pointer_cast<GHMyinfoViewController>(shared_from_this());
-    RVQUser::sharedUser()->loginQQWithCompletionHandler(
-        [weak](bool status, const std::optional<LoginData>& loginData) {
-            if (auto screen = weak.lock()) screen->qqLoginCompleteStatus(status, loginData);
-        });
+    RVQUser::sharedUser()->loginQQWithCompletionHandler([weak](bool status, const std::optional<LoginData>& loginData) {
+        if (auto screen = weak.lock()) screen->qqLoginCompleteStatus(status, loginData);
+    });
 }
 
 void GHMyinfoViewController::qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData) {

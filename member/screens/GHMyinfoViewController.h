@@ -49,5 +49,4 @@ public:
 
     // The interface file's actions, held weakly by its controls.
     Action actionFor(const std::string& name) override;
-
 };

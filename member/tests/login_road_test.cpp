@@ -73,7 +73,8 @@ public:
     bool redirect(const std::shared_ptr<kit::QQLoginScreen>& s, const std::string& fragment) {
         auto& engine = engineOf(s);
         std::string state = parameterOf(engine.loads().at(0).url, "state");
-        return engine.simulateNavigation("auth://www.qq.com#" + fragment + "&state=" + state, kit::NavigationType::Other);
+        return engine.simulateNavigation("auth://www.qq.com#" + fragment + "&state=" + state,
+                                         kit::NavigationType::Other);
     }
 
     std::shared_ptr<kit::Window> window_;
@@ -108,7 +109,9 @@ TEST_F(LoginRoadTest, AuthorisesInsideTheClientAndEndsWithTheProfile) {
     ASSERT_EQ(second.list.size(), 1u);
     EXPECT_TRUE(second.list[0].status);
     const std::string openId = site().value("openid");
-    const LoginData expected{{"QQToken", "TOKEN42"}, {"QQNickName", "咔咔玩家"}, {"QQOpenID", openId},
+    const LoginData expected{{"QQToken", "TOKEN42"},
+                             {"QQNickName", "咔咔玩家"},
+                             {"QQOpenID", openId},
                              {"QQFigureUrl", base() + "/avatar.png?size=40"}};
     EXPECT_EQ(second.list[0].data, expected);
     EXPECT_EQ(newestMessage(), "登录成功");
@@ -133,6 +136,7 @@ TEST_F(LoginRoadTest, FailuresReportNoAndTheirMessage) {
         std::function<void(LoginRoadTest&, const std::shared_ptr<kit::QQLoginScreen>&)> act;
         std::string message;
     };
+    // clang-format off
     const Case cases[] = {
         {"close button", [](LoginRoadTest&, const auto& s) { s->closeButton()->sendActionsForControlEvents(kit::ControlEventTouchUpInside); }, "登录取消"},
         {"denied", [](LoginRoadTest& t, const auto& s) { t.redirect(s, "error=access_denied&error_description=x"); }, "登录失败"},
@@ -148,6 +152,7 @@ TEST_F(LoginRoadTest, FailuresReportNoAndTheirMessage) {
              t.redirect(s, "access_token=T&expires_in=1");
          }, "登录失败"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         kit::UserDefaults::standard().setString("QQOpenID", std::string("EARLIER"));
@@ -179,6 +184,7 @@ TEST_F(LoginRoadTest, ProfileAnswerBuildsTheLoginDataCutAtTheFirstMissingValue) 
         LoginData data;
         size_t userInfoPairs;
     };
+    // clang-format off
     const Case cases[] = {
         {"both", 0, R"({"ret":0,"msg":"","nickname":"咔咔","figureurl_qq_1":"http://f/1"})", "咔咔", "http://f/1",
          {{"QQToken", "T"}, {"QQNickName", "咔咔"}, {"QQOpenID", "O"}, {"QQFigureUrl", "http://f/1"}}, 4},
@@ -189,6 +195,7 @@ TEST_F(LoginRoadTest, ProfileAnswerBuildsTheLoginDataCutAtTheFirstMissingValue) 
         {"nickname not text", 0, R"({"ret":0,"nickname":null,"figureurl_qq_1":"http://f/1"})", std::nullopt,
          "http://f/1", {{"QQToken", "T"}}, 3},
     };
+    // clang-format on
     auto& defaults = kit::UserDefaults::standard();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +278,7 @@ TEST_F(LoginRoadTest, AnswerWithoutStateIsRefused) {
         const char* name;
         std::function<void(LoginRoadTest&, const std::shared_ptr<kit::QQLoginScreen>&)> act;
     };
+    // clang-format off
     const Case cases[] = {
         {"redirect", [](LoginRoadTest& t, const auto& s) {
              t.engineOf(s).simulateNavigation("auth://www.qq.com#access_token=TT&expires_in=60", kit::NavigationType::Other);
@@ -279,6 +287,7 @@ TEST_F(LoginRoadTest, AnswerWithoutStateIsRefused) {
              kit::QQLoginSession::handleOpenURL("tencent100371282://qzapp#access_token=TT&expires_in=60");
          }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Calls calls;
@@ -379,7 +388,8 @@ TEST_F(LoginRoadTest, IncomingCallbackAddressesOfTheQQSchemes) {
     user_->loginQQWithCompletionHandler(calls.handler());
     auto s = screen();
     std::string state = parameterOf(engineOf(s).loads().at(0).url, "state");
-    EXPECT_TRUE(kit::QQLoginSession::handleOpenURL("tencent100371282://qzapp#access_token=TT&expires_in=60&state=" + state));
+    EXPECT_TRUE(
+        kit::QQLoginSession::handleOpenURL("tencent100371282://qzapp#access_token=TT&expires_in=60&state=" + state));
     ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !calls.list.empty(); }, 5));
     EXPECT_TRUE(calls.list[0].status);
     EXPECT_EQ(loginValue(calls.list[0].data, "QQToken"), "TT");

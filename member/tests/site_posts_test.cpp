@@ -37,7 +37,10 @@ TEST(SiteFormBody, LaysOutFieldsWithLeadingBreakAndNoClosingDelimiter) {
 }
 
 TEST(PercentDecoding, DecodesEveryEscapeOrGivesNothing) {
-    struct Case { std::optional<std::string> in; std::optional<std::string> out; };
+    struct Case {
+        std::optional<std::string> in;
+        std::optional<std::string> out;
+    };
     const Case cases[] = {
         {std::string("%7B%22a%22%3A1%7D"), std::string("{\"a\":1}")},
         {std::string("a+b%e5%92%94"), std::string("a+b咔")},
@@ -47,7 +50,8 @@ TEST(PercentDecoding, DecodesEveryEscapeOrGivesNothing) {
         {std::string("%ff%fe"), std::nullopt},
         {std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(RVQUser::decodeFromPercentEscapeString(c.in), c.out) << c.in.value_or("<absent>");
+    for (const auto& c : cases)
+        EXPECT_EQ(RVQUser::decodeFromPercentEscapeString(c.in), c.out) << c.in.value_or("<absent>");
 }
 
 using SiteLoginTest = MemberSiteTest;
@@ -55,8 +59,10 @@ using SiteLoginTest = MemberSiteTest;
 TEST_F(SiteLoginTest, PostsTheLoginDataAndDeviceIdentifierByteForByte) {
     gDeviceID = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
     auto user = std::make_shared<RVQUser>();
-    user->qqLoginCompleteStatus(true, LoginData{{"QQToken", "T0K"}, {"QQNickName", "咔咔 玩家"},
-                                                {"QQOpenID", "OPEN"}, {"QQFigureUrl", "http://q/a.png?x=1&y=2"}});
+    user->qqLoginCompleteStatus(true, LoginData{{"QQToken", "T0K"},
+                                                {"QQNickName", "咔咔 玩家"},
+                                                {"QQOpenID", "OPEN"},
+                                                {"QQFigureUrl", "http://q/a.png?x=1&y=2"}});
     const std::string path = "/member/post.php";
     auto recorded = requests(path);
     ASSERT_EQ(recorded.size(), 1u);
@@ -85,21 +91,16 @@ TEST_F(SiteLoginTest, AnswerRoad) {
     struct Case {
         std::string applogin, avatar;
         bool loggedIn;
-        int level, count;          // before: 7 and 9
+        int level, count;  // before: 7 and 9
         bool savedAvatar;
-        const char* storedLevel;   // "string", "number", "none"
+        const char* storedLevel;  // "string", "number", "none"
     };
     const Case cases[] = {
-        {"ok", "ok", true, 3, 5, true, "string"},
-        {"plain", "ok", true, 3, 5, true, "string"},
-        {"numbers", "ok", true, 7, 9, true, "number"},
-        {"noico", "ok", true, 3, 5, false, "string"},
-        {"ok", "notimage", true, 3, 5, false, "string"},
-        {"ok", "noanswer", true, 3, 5, false, "string"},
-        {"badescape", "ok", false, 7, 9, false, "none"},
-        {"garbage", "ok", false, 7, 9, false, "none"},
-        {"notutf8", "ok", false, 7, 9, false, "none"},
-        {"array", "ok", false, 7, 9, false, "none"},
+        {"ok", "ok", true, 3, 5, true, "string"},        {"plain", "ok", true, 3, 5, true, "string"},
+        {"numbers", "ok", true, 7, 9, true, "number"},   {"noico", "ok", true, 3, 5, false, "string"},
+        {"ok", "notimage", true, 3, 5, false, "string"}, {"ok", "noanswer", true, 3, 5, false, "string"},
+        {"badescape", "ok", false, 7, 9, false, "none"}, {"garbage", "ok", false, 7, 9, false, "none"},
+        {"notutf8", "ok", false, 7, 9, false, "none"},   {"array", "ok", false, 7, 9, false, "none"},
         {"noanswer", "ok", false, 7, 9, false, "none"},
     };
     const std::string avatarPath = kit::Paths::documentsDir() + "/qquser.png";
@@ -157,13 +158,14 @@ TEST_F(SiteLoginTest, AnswerRoad) {
 TEST_F(SiteLoginTest, HostileSiteCostsNoMoreThanTheTimeOut) {
     const std::string unlogon = kit::Paths::resourcePath("unlogon@2x", "png");
     const std::string avatarPath = kit::Paths::documentsDir() + "/qquser.png";
-    struct Case { std::string applogin, avatar; bool loggedIn; int savedWidth; };
+    struct Case {
+        std::string applogin, avatar;
+        bool loggedIn;
+        int savedWidth;
+    };
     const Case cases[] = {
-        {"stall", "ok", false, 0},
-        {"drip", "ok", false, 0},
-        {"ok", "stall", true, 0},
-        {"ok", "huge", true, 0},
-        {"ok", "large", true, 200},
+        {"stall", "ok", false, 0}, {"drip", "ok", false, 0},   {"ok", "stall", true, 0},
+        {"ok", "huge", true, 0},   {"ok", "large", true, 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.applogin + "/" + c.avatar);
@@ -221,7 +223,10 @@ TEST_F(UnreadCountTest, EmptyUserIdSendsNothing) {
 }
 
 TEST_F(UnreadCountTest, AnswerRoad) {
-    struct Case { std::string mode; int count, level; };
+    struct Case {
+        std::string mode;
+        int count, level;
+    };
     const Case cases[] = {{"ok", 5, 3}, {"numbers", 9, 7}, {"array", 9, 7}, {"garbage", 9, 7}, {"noanswer", 9, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -236,8 +241,7 @@ TEST_F(UnreadCountTest, AnswerRoad) {
         // A change is waited for; values that must stay get a moment to go wrong.
         if (c.count != 9 || c.level != 7)
             kit::RunLoop::runUntil([&] { return gMsgCount == c.count && gUserLevel == c.level; }, 30);
-        else
-            kit::RunLoop::runFor(0.3);
+        else kit::RunLoop::runFor(0.3);
         EXPECT_EQ(gMsgCount, c.count);
         EXPECT_EQ(gUserLevel, c.level);
         EXPECT_EQ(recordedBody("/member/post.php"), S + field("userid", "10001"));
@@ -246,7 +250,10 @@ TEST_F(UnreadCountTest, AnswerRoad) {
 }
 
 TEST(UnreadCountAnswer, ReadsOnlyStringsAndNoEscapes) {
-    struct Case { std::string answer; int count, level; };
+    struct Case {
+        std::string answer;
+        int count, level;
+    };
     const Case cases[] = {
         {R"({"msg":"12abc","level":"x"})", 12, 0},
         {R"({"msg":"%33","level":"4"})", 0, 4},

@@ -15,7 +15,8 @@ TEST(DeviceIdentifier, IsMadeOnceAndReadBackByEveryLaterObject) {
     std::string made = RVQUser().getUUID();
     ASSERT_EQ(made.size(), 36u);
     EXPECT_EQ(made, kit::format("%@", made.c_str()));
-    for (char c : made) EXPECT_TRUE(c == '-' || std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << made;
+    for (char c : made)
+        EXPECT_TRUE(c == '-' || std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << made;
     EXPECT_EQ(kit::Keychain::read("com.kelva.kelva", "user"), made);
 
     RVQUser next;  // as on the next launch

@@ -31,8 +31,7 @@ protected:
         s.Post(".*", answer);
     }};
 
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("kelva-http-" + std::to_string(::getpid()));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kelva-http-" + std::to_string(::getpid()));
 
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -43,9 +42,7 @@ protected:
         return path;
     }
 
-    std::string refusedURL() const {
-        return "http://127.0.0.1:" + std::to_string(kit::testing::closedPort()) + "/";
-    }
+    std::string refusedURL() const { return "http://127.0.0.1:" + std::to_string(kit::testing::closedPort()) + "/"; }
 };
 
 TEST_F(HttpHelperTest, RequestsReachTheServerExactlyAsBuilt) {
@@ -58,6 +55,7 @@ TEST_F(HttpHelperTest, RequestsReachTheServerExactlyAsBuilt) {
         std::optional<std::string> body;            // absent: not checked
         std::map<std::string, std::string> fields;  // kAbsent: must not be sent
     };
+    // clang-format off
     const Case cases[] = {
         {"GET without parameters adds no question mark",
          [](HttpHelper& h, auto& s) { h.sendGetRequest(s.url("/get"), {}); },
@@ -103,6 +101,7 @@ TEST_F(HttpHelperTest, RequestsReachTheServerExactlyAsBuilt) {
          },
          "POST", "/props", "k=v", {{"Content-Type", "application/x-www-form-urlencoded"}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = server.requestCount();
@@ -134,15 +133,22 @@ TEST_F(HttpHelperTest, MultipartBodiesHoldFilesFirstThenFieldsThenTheClosingDeli
     const auto missing = (dir / "gone.png").string();
     const std::string delimiter = "\r\n--" + B + "\r\n", closing = "\r\n--" + B + "--\r\n";
     const std::string filePart = delimiter +
-        "Content-Disposition: form-data; name=\"f\"; filename=\"a.jpg\"\r\n"
-        "Content-Type: application/octet-stream\r\n\r\n" + bytes;
+                                 "Content-Disposition: form-data; name=\"f\"; filename=\"a.jpg\"\r\n"
+                                 "Content-Type: application/octet-stream\r\n\r\n" +
+                                 bytes;
     const std::string fieldPart = delimiter + "Content-Disposition: form-data; name=\"k\"\r\n\r\nv";
-    struct Case { const char* name; HttpParams fields, files; std::string body; };
+    struct Case {
+        const char* name;
+        HttpParams fields, files;
+        std::string body;
+    };
+    // clang-format off
     const Case cases[] = {
         {"one file and one field", {{"k", "v"}}, {{"f", jpg}}, filePart + fieldPart + closing},
         {"an unreadable file is left out", {{"k", "v"}}, {{"f", missing}, {"d", dir.string()}}, fieldPart + closing},
         {"no part at all", {}, {{"f", missing}}, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto request = HttpHelper::buildPostRequestToURL("http://h/up", c.fields, c.files);
@@ -171,7 +177,10 @@ TEST_F(HttpHelperTest, RefusalsAndUnknownMethodsAreLogged) {
     EXPECT_FALSE(helper->addFileName("/tmp/x", "f"));
     EXPECT_TRUE(log.contains("addFileName error: cannot send file with GET request"));
 
-    struct Case { std::optional<std::string> method; std::string line; };
+    struct Case {
+        std::optional<std::string> method;
+        std::string line;
+    };
     for (const auto& c : {Case{"put", "sendRequest error: unknown method: put"},
                           Case{std::nullopt, "sendRequest error: unknown method: (null)"}}) {
         auto h = HttpHelper::create();
@@ -214,7 +223,12 @@ TEST_F(HttpHelperTest, GetsIgnoreCachesAndTimeOutAfterTenSeconds) {
 }
 
 TEST_F(HttpHelperTest, AsynchronousCompletionsRunOnTheMainThreadAndKeepTheHelperAlive) {
-    struct Seen { bool done = false, onMain = false; std::optional<std::string> data; std::optional<kit::URLError> error; long status = 0; };
+    struct Seen {
+        bool done = false, onMain = false;
+        std::optional<std::string> data;
+        std::optional<kit::URLError> error;
+        long status = 0;
+    };
     Seen ok, failed, posted;
     auto record = [](Seen& seen) {
         return [&seen](const std::optional<kit::URLResponse>& response, const std::optional<std::string>& data,
@@ -248,7 +262,8 @@ TEST_F(HttpHelperTest, AsynchronousSendUpdatesTheHelperBeforeTheCallback) {
     helper->setMethod("GET");
     helper->setUrl(server.url("/missing"));
     bool sawStatus = false;
-    helper->sendAsync([&, raw = helper.get()](auto&&...) { sawStatus = raw->response() && raw->response()->statusCode == 404; });
+    helper->sendAsync(
+        [&, raw = helper.get()](auto&&...) { sawStatus = raw->response() && raw->response()->statusCode == 404; });
     ASSERT_TRUE(kit::RunLoop::runUntil([&] { return sawStatus; }, 10));
 }
 

@@ -20,12 +20,12 @@ const std::string kProbe = "probe.example";
 class PagePosts {
 public:
     PagePosts() {
-        kit::NotificationCenter::defaultCenter().addObserver(
-            this, kNetworkReachabilityChangedNotificationToWebView, [this](const kit::Notification& n) {
-                ++count;
-                EXPECT_EQ(n.sender, nullptr);
-                EXPECT_TRUE(n.userInfo.empty());
-            });
+        kit::NotificationCenter::defaultCenter().addObserver(this, kNetworkReachabilityChangedNotificationToWebView,
+                                                             [this](const kit::Notification& n) {
+                                                                 ++count;
+                                                                 EXPECT_EQ(n.sender, nullptr);
+                                                                 EXPECT_TRUE(n.userInfo.empty());
+                                                             });
     }
     ~PagePosts() { kit::NotificationCenter::defaultCenter().removeObserver(this); }
     int count = 0;
@@ -60,6 +60,7 @@ TEST_F(WatcherTest, ReportSetsFlagsAndLogsByTheTable) {
         const char* netstatus;
         bool hostActive;
     };
+    // clang-format off
     const Case cases[] = {
         {"cellular", true, true, true,
          {"The internet is working via WWAN.", "A gateway to the host server is working via WWAN."},
@@ -73,6 +74,7 @@ TEST_F(WatcherTest, ReportSetsFlagsAndLogsByTheTable) {
          {"The internet is working via WIFI.", "A gateway to the host server is down."},
          true, "2", false},
     };
+    // clang-format on
     watcher.startListening();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,14 +108,14 @@ TEST_F(WatcherTest, ProbeHostReportAlsoRereadsTheInternet) {
     watcher.setNetstatus("0");
 
     net->setHostReachable(kProbe, false);
-    net->announceChange();                 // the internet monitor sees no change
+    net->announceChange();  // the internet monitor sees no change
     EXPECT_EQ(pagePosts.count, 1);
     kit::LogCapture log;
-    net->answerProbes();                   // the host monitor reports
+    net->answerProbes();  // the host monitor reports
 
     EXPECT_EQ(pagePosts.count, 2);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"The internet is working via WIFI.",
-                                                     "A gateway to the host server is down."}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"The internet is working via WIFI.", "A gateway to the host server is down."}));
     EXPECT_TRUE(watcher.internetActive());
     EXPECT_EQ(watcher.netstatus(), "2");
     EXPECT_FALSE(watcher.hostActive());
@@ -165,16 +167,19 @@ TEST_F(WatcherTest, StopListeningFreezesTheFlags) {
 // Offline while not listening, then online again: the new monitors start from
 // the present state, so without a reading the first report would never come.
 TEST_F(WatcherTest, StartListeningReadsTheConnectionAsItIsNow) {
-    struct Case { bool before, now, metered; const char* netstatus; };
+    struct Case {
+        bool before, now, metered;
+        const char* netstatus;
+    };
     const Case cases[] = {{true, false, false, "0"}, {false, true, false, "2"}, {false, true, true, "1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.netstatus));
         net->setNetwork(c.before, false);
         watcher.startListening();
         watcher.stopListening();
-        watcher.setInternetActive(c.before);   // what a report said back then
+        watcher.setInternetActive(c.before);  // what a report said back then
         net->setNetwork(c.now, c.metered);
-        net->announceChange();   // heard by nobody
+        net->announceChange();  // heard by nobody
         watcher.startListening();
         EXPECT_EQ(watcher.internetActive(), c.now);
         EXPECT_EQ(watcher.netstatus(), c.netstatus);
@@ -223,8 +228,7 @@ TEST(WatcherOnSystemNetwork, FollowsTheLinkAndTheDefaultRoute) {
 
     ASSERT_EQ(kit::netns::sh("ip link set lo up"), 0);
     ASSERT_EQ(kit::netns::sh("ip route add default dev lo"), 0);
-    EXPECT_TRUE(kit::RunLoop::runUntil(
-        [&] { return watcher->internetActive() && watcher->hostActive(); }, 10));
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return watcher->internetActive() && watcher->hostActive(); }, 10));
     EXPECT_EQ(watcher->netstatus(), "2");
 
     ASSERT_EQ(kit::netns::sh("ip route del default"), 0);

@@ -9,7 +9,10 @@ namespace {
 TEST(SiteAddress, OnlyTheConfiguredHostsAndPortsCount) {
     kit::Config::setForTesting("hosts.mobile", "m.kelva.com");
     kit::Config::setForTesting("hosts.www", "127.0.0.1:8123");
-    struct Case { std::optional<std::string> address; bool site; };
+    struct Case {
+        std::optional<std::string> address;
+        bool site;
+    };
     const Case cases[] = {
         {"http://m.kelva.com/libao/?from=1", true},
         {"HTTP://M.Kelva.COM:80/", true},

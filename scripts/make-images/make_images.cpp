@@ -20,7 +20,7 @@ namespace {
 std::string outputDir;
 using Painter = std::function<void(cairo_t*, GraphicsContext&)>;
 
-const Color orange = Color::rgb(0.949f, 0.420f, 0.227f);   // the brand colour
+const Color orange = Color::rgb(0.949f, 0.420f, 0.227f);  // the brand colour
 const Color orangeLight = Color::rgb(0.976f, 0.569f, 0.337f);
 const Color iconGrey = Color::white(0.62f);
 
@@ -133,8 +133,10 @@ void gamepad(cairo_t* cr) {
 }
 
 void tabIcons() {
-    struct Icon { const char* name; void (*draw)(cairo_t*); } icons[] = {
-        {"home", home}, {"libao", giftBox}, {"kaifu", calendar}, {"game", gamepad}};
+    struct Icon {
+        const char* name;
+        void (*draw)(cairo_t*);
+    } icons[] = {{"home", home}, {"libao", giftBox}, {"kaifu", calendar}, {"game", gamepad}};
     for (auto icon : icons)
         for (auto [suffix, color] : {std::pair{"", iconGrey}, std::pair{"_h", orangeLight}})
             writeBoth(std::string(icon.name) + suffix, {30, 30}, [&](cairo_t* cr, GraphicsContext&) {
@@ -151,12 +153,15 @@ void bars() {
         cairo_rectangle(cr, 0, 0, 320, 1);
         cairo_fill(cr);
     });
-    write("tabitembg.jpg", {64, 50}, 1, [](cairo_t* cr, GraphicsContext&) {
-        verticalGradient(cr, 0, 0, 64, 50, Color::rgb(0.26f, 0.26f, 0.29f), Color::rgb(0.17f, 0.17f, 0.2f));
-        setColor(cr, orange);
-        cairo_rectangle(cr, 0, 0, 64, 3);
-        cairo_fill(cr);
-    }, true);
+    write(
+        "tabitembg.jpg", {64, 50}, 1,
+        [](cairo_t* cr, GraphicsContext&) {
+            verticalGradient(cr, 0, 0, 64, 50, Color::rgb(0.26f, 0.26f, 0.29f), Color::rgb(0.17f, 0.17f, 0.2f));
+            setColor(cr, orange);
+            cairo_rectangle(cr, 0, 0, 64, 3);
+            cairo_fill(cr);
+        },
+        true);
     writeBoth("navbg", {320, 44}, [](cairo_t* cr, GraphicsContext&) {
         verticalGradient(cr, 0, 0, 320, 44, orangeLight, orange);
         setColor(cr, Color::rgb(0.8f, 0.3f, 0.15f));
@@ -166,45 +171,55 @@ void bars() {
 }
 
 void tutorials() {
-    struct Page { Color top, bottom; const char* title; const char* line; void (*icon)(cairo_t*); } pages[] = {
-        {Color::rgb(0.98f, 0.55f, 0.3f), Color::rgb(0.86f, 0.27f, 0.2f), "欢迎来到咔咔玩家圈", "海量手游礼包，天天免费领", giftBox},
-        {Color::rgb(0.25f, 0.7f, 0.75f), Color::rgb(0.13f, 0.4f, 0.62f), "开服信息 一手掌握", "新服开启，第一时间知道", calendar},
-        {Color::rgb(0.55f, 0.42f, 0.85f), Color::rgb(0.3f, 0.2f, 0.55f), "好游戏 一起玩", "分享给好基友，一起升级", gamepad},
+    struct Page {
+        Color top, bottom;
+        const char* title;
+        const char* line;
+        void (*icon)(cairo_t*);
+    } pages[] = {
+        {Color::rgb(0.98f, 0.55f, 0.3f), Color::rgb(0.86f, 0.27f, 0.2f), "欢迎来到咔咔玩家圈",
+         "海量手游礼包，天天免费领", giftBox},
+        {Color::rgb(0.25f, 0.7f, 0.75f), Color::rgb(0.13f, 0.4f, 0.62f), "开服信息 一手掌握", "新服开启，第一时间知道",
+         calendar},
+        {Color::rgb(0.55f, 0.42f, 0.85f), Color::rgb(0.3f, 0.2f, 0.55f), "好游戏 一起玩", "分享给好基友，一起升级",
+         gamepad},
     };
     for (int i = 0; i < 3; ++i) {
         const Page& page = pages[i];
-        write("tutorial_background_0" + std::to_string(i) + ".jpg", {320, 568}, 1,
-              [&](cairo_t* cr, GraphicsContext& context) {
-                  verticalGradient(cr, 0, 0, 320, 568, page.top, page.bottom);
-                  setColor(cr, Color::white(1, 0.08f));
-                  for (auto [x, y, r] : {std::tuple{40.0, 90.0, 120.0}, std::tuple{300.0, 470.0, 160.0}}) {
-                      cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-                      cairo_fill(cr);
-                  }
-                  setColor(cr, Color::white(1, 0.18f));
-                  cairo_arc(cr, 160, 200, 70, 0, 2 * M_PI);
-                  cairo_fill(cr);
-                  cairo_save(cr);
-                  cairo_translate(cr, 160 - 60, 200 - 60);
-                  cairo_scale(cr, 4, 4);
-                  setColor(cr, Color::white(1));
-                  cairo_set_line_width(cr, 1.5);
-                  page.icon(cr);
-                  cairo_restore(cr);
-                  drawText(context, page.title, Rect(0, 310, 320, 40), Font::named("STHeitiSC-Medium", 26),
-                           Color::white(1), LineBreak::WordWrap, TextAlignment::Center);
-                  drawText(context, page.line, Rect(0, 356, 320, 30), Font::systemFont(16),
-                           Color::white(1, 0.85f), LineBreak::WordWrap, TextAlignment::Center);
-                  // The last picture shows the way in: the whole picture is the button,
-                  // drawn here as one a person recognises.
-                  if (i == 2) {
-                      roundedRect(cr, 85, 420, 150, 44, 22);
-                      setColor(cr, Color::white(1));
-                      cairo_fill(cr);
-                      drawText(context, "立即进入", Rect(85, 431, 150, 24), Font::named("STHeitiSC-Medium", 18),
-                               page.bottom, LineBreak::WordWrap, TextAlignment::Center);
-                  }
-              }, true);
+        write(
+            "tutorial_background_0" + std::to_string(i) + ".jpg", {320, 568}, 1,
+            [&](cairo_t* cr, GraphicsContext& context) {
+                verticalGradient(cr, 0, 0, 320, 568, page.top, page.bottom);
+                setColor(cr, Color::white(1, 0.08f));
+                for (auto [x, y, r] : {std::tuple{40.0, 90.0, 120.0}, std::tuple{300.0, 470.0, 160.0}}) {
+                    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+                    cairo_fill(cr);
+                }
+                setColor(cr, Color::white(1, 0.18f));
+                cairo_arc(cr, 160, 200, 70, 0, 2 * M_PI);
+                cairo_fill(cr);
+                cairo_save(cr);
+                cairo_translate(cr, 160 - 60, 200 - 60);
+                cairo_scale(cr, 4, 4);
+                setColor(cr, Color::white(1));
+                cairo_set_line_width(cr, 1.5);
+                page.icon(cr);
+                cairo_restore(cr);
+                drawText(context, page.title, Rect(0, 310, 320, 40), Font::named("STHeitiSC-Medium", 26),
+                         Color::white(1), LineBreak::WordWrap, TextAlignment::Center);
+                drawText(context, page.line, Rect(0, 356, 320, 30), Font::systemFont(16), Color::white(1, 0.85f),
+                         LineBreak::WordWrap, TextAlignment::Center);
+                // The last picture shows the way in: the whole picture is the button,
+                // drawn here as one a person recognises.
+                if (i == 2) {
+                    roundedRect(cr, 85, 420, 150, 44, 22);
+                    setColor(cr, Color::white(1));
+                    cairo_fill(cr);
+                    drawText(context, "立即进入", Rect(85, 431, 150, 24), Font::named("STHeitiSC-Medium", 18),
+                             page.bottom, LineBreak::WordWrap, TextAlignment::Center);
+                }
+            },
+            true);
     }
 }
 
@@ -224,22 +239,23 @@ void avatarAndThumb() {
         roundedRect(cr, 0, 0, 60, 60, 12);
         cairo_clip(cr);
         verticalGradient(cr, 0, 0, 60, 60, orangeLight, orange);
-        drawText(context, "咔咔", Rect(0, 13, 60, 34), Font::boldSystemFont(22), Color::white(1),
-                 LineBreak::Clip, TextAlignment::Center, 1);
+        drawText(context, "咔咔", Rect(0, 13, 60, 34), Font::boldSystemFont(22), Color::white(1), LineBreak::Clip,
+                 TextAlignment::Center, 1);
     });
     // The desktop's icon of the client: the same sign at 256 pixels.
     write("app_icon.png", {256, 256}, 1, [](cairo_t* cr, GraphicsContext& context) {
         roundedRect(cr, 8, 8, 240, 240, 48);
         cairo_clip(cr);
         verticalGradient(cr, 8, 8, 240, 240, orangeLight, orange);
-        drawText(context, "咔咔", Rect(8, 62, 240, 132), Font::boldSystemFont(88), Color::white(1),
-                 LineBreak::Clip, TextAlignment::Center, 1);
+        drawText(context, "咔咔", Rect(8, 62, 240, 132), Font::boldSystemFont(88), Color::white(1), LineBreak::Clip,
+                 TextAlignment::Center, 1);
     });
 }
 
 // Share panel icons: 57 x 57 points, a rounded square in the service's colour
 // with a white sign.
-void shareIcon(const std::string& name, Color top, Color bottom, const std::function<void(cairo_t*, GraphicsContext&)>& sign) {
+void shareIcon(const std::string& name, Color top, Color bottom,
+               const std::function<void(cairo_t*, GraphicsContext&)>& sign) {
     writeBoth(name, {57, 57}, [top, bottom, sign](cairo_t* cr, GraphicsContext& context) {
         roundedRect(cr, 0, 0, 57, 57, 12);
         cairo_clip(cr);
@@ -305,78 +321,82 @@ void shareIcons() {
         cairo_arc(cr, 28.5, 28.5, 8, 0, 2 * M_PI);
         cairo_fill(cr);
     });
-    shareIcon("sina", Color::rgb(0.95f, 0.33f, 0.27f), Color::rgb(0.85f, 0.16f, 0.14f), [](cairo_t* cr, GraphicsContext&) {
-        // An eye under two arcs of a signal.
-        cairo_save(cr);
-        cairo_translate(cr, 25, 34);
-        cairo_scale(cr, 15, 10.5);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
-        cairo_fill(cr);
-        eyeDot(cr, 24, 35, 5, Color::rgb(0.20f, 0.18f, 0.18f));
-        eyeDot(cr, 25.5, 33.5, 1.5, Color::white(1));
-        setColor(cr, Color::rgb(1.0f, 0.80f, 0.20f));
-        cairo_set_line_width(cr, 3);
-        cairo_arc(cr, 38, 19, 6, -M_PI / 2, 0);
-        cairo_stroke(cr);
-        cairo_arc(cr, 38, 19, 12, -M_PI / 2, 0);
-        cairo_stroke(cr);
-    });
-    shareIcon("tecent", Color::rgb(0.22f, 0.62f, 0.93f), Color::rgb(0.10f, 0.45f, 0.80f), [](cairo_t* cr, GraphicsContext&) {
-        // A ringed dot on a curled stem.
-        cairo_set_line_width(cr, 4);
-        cairo_arc(cr, 30, 23, 10, 0, 2 * M_PI);
-        cairo_stroke(cr);
-        cairo_arc(cr, 30, 23, 3.5, 0, 2 * M_PI);
-        cairo_fill(cr);
-        cairo_move_to(cr, 21, 28);
-        cairo_curve_to(cr, 17, 36, 17, 42, 20, 47);
-        cairo_stroke(cr);
-    });
-    shareIcon("space", Color::rgb(0.20f, 0.60f, 0.95f), Color::rgb(0.05f, 0.42f, 0.82f), [](cairo_t* cr, GraphicsContext&) {
-        // A five-pointed star.
-        setColor(cr, Color::rgb(1.0f, 0.84f, 0.20f));
-        for (int i = 0; i < 10; ++i) {
-            double r = i % 2 == 0 ? 20 : 8.5;
-            double a = -M_PI / 2 + i * M_PI / 5;
-            double x = 28.5 + r * std::cos(a), y = 30 + r * std::sin(a);
-            if (i == 0) cairo_move_to(cr, x, y);
-            else cairo_line_to(cr, x, y);
-        }
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    });
-    shareIcon("qq", Color::rgb(0.16f, 0.69f, 0.95f), Color::rgb(0.05f, 0.55f, 0.85f), [](cairo_t* cr, GraphicsContext&) {
-        // A round penguin: white body, dark head, two eyes and a yellow scarf.
-        cairo_save(cr);
-        cairo_translate(cr, 28.5, 31);
-        cairo_scale(cr, 13, 17);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
-        setColor(cr, Color::rgb(0.12f, 0.12f, 0.14f));
-        cairo_fill(cr);
-        cairo_save(cr);
-        cairo_translate(cr, 28.5, 37);
-        cairo_scale(cr, 9, 10);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
-        setColor(cr, Color::white(1));
-        cairo_fill(cr);
-        eyeDot(cr, 24.5, 22, 2.6, Color::white(1));
-        eyeDot(cr, 32.5, 22, 2.6, Color::white(1));
-        eyeDot(cr, 25, 22.5, 1.2, Color::rgb(0.1f, 0.1f, 0.1f));
-        eyeDot(cr, 32, 22.5, 1.2, Color::rgb(0.1f, 0.1f, 0.1f));
-        setColor(cr, Color::rgb(0.96f, 0.26f, 0.21f));
-        cairo_rectangle(cr, 18, 27, 21, 3.5);
-        cairo_fill(cr);
-        setColor(cr, Color::rgb(1.0f, 0.76f, 0.03f));
-        cairo_save(cr);
-        cairo_translate(cr, 28.5, 26);
-        cairo_scale(cr, 3.5, 2);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
-        cairo_fill(cr);
-    });
+    shareIcon("sina", Color::rgb(0.95f, 0.33f, 0.27f), Color::rgb(0.85f, 0.16f, 0.14f),
+              [](cairo_t* cr, GraphicsContext&) {
+                  // An eye under two arcs of a signal.
+                  cairo_save(cr);
+                  cairo_translate(cr, 25, 34);
+                  cairo_scale(cr, 15, 10.5);
+                  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                  cairo_restore(cr);
+                  cairo_fill(cr);
+                  eyeDot(cr, 24, 35, 5, Color::rgb(0.20f, 0.18f, 0.18f));
+                  eyeDot(cr, 25.5, 33.5, 1.5, Color::white(1));
+                  setColor(cr, Color::rgb(1.0f, 0.80f, 0.20f));
+                  cairo_set_line_width(cr, 3);
+                  cairo_arc(cr, 38, 19, 6, -M_PI / 2, 0);
+                  cairo_stroke(cr);
+                  cairo_arc(cr, 38, 19, 12, -M_PI / 2, 0);
+                  cairo_stroke(cr);
+              });
+    shareIcon("tecent", Color::rgb(0.22f, 0.62f, 0.93f), Color::rgb(0.10f, 0.45f, 0.80f),
+              [](cairo_t* cr, GraphicsContext&) {
+                  // A ringed dot on a curled stem.
+                  cairo_set_line_width(cr, 4);
+                  cairo_arc(cr, 30, 23, 10, 0, 2 * M_PI);
+                  cairo_stroke(cr);
+                  cairo_arc(cr, 30, 23, 3.5, 0, 2 * M_PI);
+                  cairo_fill(cr);
+                  cairo_move_to(cr, 21, 28);
+                  cairo_curve_to(cr, 17, 36, 17, 42, 20, 47);
+                  cairo_stroke(cr);
+              });
+    shareIcon("space", Color::rgb(0.20f, 0.60f, 0.95f), Color::rgb(0.05f, 0.42f, 0.82f),
+              [](cairo_t* cr, GraphicsContext&) {
+                  // A five-pointed star.
+                  setColor(cr, Color::rgb(1.0f, 0.84f, 0.20f));
+                  for (int i = 0; i < 10; ++i) {
+                      double r = i % 2 == 0 ? 20 : 8.5;
+                      double a = -M_PI / 2 + i * M_PI / 5;
+                      double x = 28.5 + r * std::cos(a), y = 30 + r * std::sin(a);
+                      if (i == 0) cairo_move_to(cr, x, y);
+                      else cairo_line_to(cr, x, y);
+                  }
+                  cairo_close_path(cr);
+                  cairo_fill(cr);
+              });
+    shareIcon("qq", Color::rgb(0.16f, 0.69f, 0.95f), Color::rgb(0.05f, 0.55f, 0.85f),
+              [](cairo_t* cr, GraphicsContext&) {
+                  // A round penguin: white body, dark head, two eyes and a yellow scarf.
+                  cairo_save(cr);
+                  cairo_translate(cr, 28.5, 31);
+                  cairo_scale(cr, 13, 17);
+                  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                  cairo_restore(cr);
+                  setColor(cr, Color::rgb(0.12f, 0.12f, 0.14f));
+                  cairo_fill(cr);
+                  cairo_save(cr);
+                  cairo_translate(cr, 28.5, 37);
+                  cairo_scale(cr, 9, 10);
+                  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                  cairo_restore(cr);
+                  setColor(cr, Color::white(1));
+                  cairo_fill(cr);
+                  eyeDot(cr, 24.5, 22, 2.6, Color::white(1));
+                  eyeDot(cr, 32.5, 22, 2.6, Color::white(1));
+                  eyeDot(cr, 25, 22.5, 1.2, Color::rgb(0.1f, 0.1f, 0.1f));
+                  eyeDot(cr, 32, 22.5, 1.2, Color::rgb(0.1f, 0.1f, 0.1f));
+                  setColor(cr, Color::rgb(0.96f, 0.26f, 0.21f));
+                  cairo_rectangle(cr, 18, 27, 21, 3.5);
+                  cairo_fill(cr);
+                  setColor(cr, Color::rgb(1.0f, 0.76f, 0.03f));
+                  cairo_save(cr);
+                  cairo_translate(cr, 28.5, 26);
+                  cairo_scale(cr, 3.5, 2);
+                  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                  cairo_restore(cr);
+                  cairo_fill(cr);
+              });
 }
 
 void arrow() {
@@ -404,15 +424,15 @@ void bubblePath(cairo_t* cr) {
     cairo_new_path(cr);
     cairo_move_to(cr, 12, 0);
     cairo_line_to(cr, 28, 0);
-    cairo_arc(cr, 28, 6, 6, -M_PI / 2, 0);                 // top right, inside x 28..34
+    cairo_arc(cr, 28, 6, 6, -M_PI / 2, 0);  // top right, inside x 28..34
     cairo_line_to(cr, 34, 19);
-    cairo_curve_to(cr, 34, 25, 36.5, 28, 40, 30);          // the tail's outer edge to its tip
-    cairo_curve_to(cr, 36, 30.5, 32.5, 29.5, 30.5, 28);    // back along its inner edge
+    cairo_curve_to(cr, 34, 25, 36.5, 28, 40, 30);        // the tail's outer edge to its tip
+    cairo_curve_to(cr, 36, 30.5, 32.5, 29.5, 30.5, 28);  // back along its inner edge
     cairo_curve_to(cr, 29.5, 29.3, 28.5, 30, 27, 30);
     cairo_line_to(cr, 12, 30);
-    cairo_arc(cr, 12, 18, 12, M_PI / 2, M_PI);             // bottom left
+    cairo_arc(cr, 12, 18, 12, M_PI / 2, M_PI);  // bottom left
     cairo_line_to(cr, 0, 12);
-    cairo_arc(cr, 12, 12, 12, M_PI, 3 * M_PI / 2);         // top left
+    cairo_arc(cr, 12, 12, 12, M_PI, 3 * M_PI / 2);  // top left
     cairo_close_path(cr);
 }
 
@@ -553,7 +573,11 @@ void glyphInfo(cairo_t* cr) {
 void memberScreens() {
     using Glyph = std::function<void(cairo_t*, GraphicsContext&)>;
     auto plain = [](void (*draw)(cairo_t*)) { return Glyph([draw](cairo_t* cr, GraphicsContext&) { draw(cr); }); };
-    struct RowIcon { const char* name; Color color; Glyph glyph; } icons[] = {
+    struct RowIcon {
+        const char* name;
+        Color color;
+        Glyph glyph;
+    } icons[] = {
         {"myinfo_message", Color::rgb(0.25f, 0.62f, 0.95f), plain(glyphEnvelope)},
         {"myinfo_gift", Color::rgb(0.95f, 0.36f, 0.38f), plain(glyphGift)},
         {"myinfo_coin", Color::rgb(0.98f, 0.70f, 0.16f), glyphCoin},
@@ -603,8 +627,8 @@ void memberScreens() {
         setColor(cr, headerOrange);
         cairo_paint(cr);
         setColor(cr, Color::white(1, 0.07f));
-        for (auto [x, y, r] : {std::tuple{300.0, 10.0, 70.0}, std::tuple{250.0, 125.0, 45.0},
-                               std::tuple{330.0, 100.0, 30.0}}) {
+        for (auto [x, y, r] :
+             {std::tuple{300.0, 10.0, 70.0}, std::tuple{250.0, 125.0, 45.0}, std::tuple{330.0, 100.0, 30.0}}) {
             cairo_arc(cr, x, y, r, 0, 2 * M_PI);
             cairo_fill(cr);
         }
@@ -651,78 +675,78 @@ void memberScreens() {
         verticalGradient(cr, 0, 0, 84, 84, orangeLight, orange);
         drawText(context, "咔咔", Rect(0, 18, 84, 48), Font::boldSystemFont(30), Color::white(1), LineBreak::Clip,
                  TextAlignment::Center, 1);
-// Bar buttons, drawn light for the dark bar, each at the size of its button
-// (back 22 x 19.5 points, the others 30 x 23) so nothing is stretched.
-void barButtons() {
-    const Color ink = Color::white(1, 0.95f);
-    writeBoth("back", {22, 19.5f}, [&](cairo_t* cr, GraphicsContext&) {
-        setColor(cr, ink);
-        cairo_set_line_width(cr, 2.4);
-        cairo_move_to(cr, 11, 2.5);
-        cairo_line_to(cr, 3.5, 9.75);
-        cairo_line_to(cr, 11, 17);
-        cairo_stroke(cr);
-        cairo_move_to(cr, 4.5, 9.75);
-        cairo_line_to(cr, 19.5, 9.75);
-        cairo_stroke(cr);
-    });
-    writeBoth("myinfo", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
-        setColor(cr, ink);
-        cairo_set_line_width(cr, 2);
-        cairo_arc(cr, 15, 7.5, 4.5, 0, 2 * M_PI);
-        cairo_stroke(cr);
-        cairo_move_to(cr, 6.5, 21);
-        cairo_curve_to(cr, 6.5, 15, 10, 13.5, 15, 13.5);
-        cairo_curve_to(cr, 20, 13.5, 23.5, 15, 23.5, 21);
-        cairo_close_path(cr);
-        cairo_stroke(cr);
-    });
-    writeBoth("search", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
-        setColor(cr, ink);
-        cairo_set_line_width(cr, 2.2);
-        cairo_arc(cr, 13.5, 10, 6.5, 0, 2 * M_PI);
-        cairo_stroke(cr);
-        cairo_set_line_width(cr, 3);
-        cairo_move_to(cr, 18.5, 15);
-        cairo_line_to(cr, 23, 19.5);
-        cairo_stroke(cr);
-    });
-    writeBoth("share", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
-        setColor(cr, ink);
-        cairo_set_line_width(cr, 2);
-        // An open box with an arrow leaving it upwards.
-        cairo_move_to(cr, 11, 9);
-        cairo_line_to(cr, 8, 9);
-        cairo_line_to(cr, 8, 21);
-        cairo_line_to(cr, 22, 21);
-        cairo_line_to(cr, 22, 9);
-        cairo_line_to(cr, 19, 9);
-        cairo_stroke(cr);
-        cairo_move_to(cr, 15, 15);
-        cairo_line_to(cr, 15, 2.5);
-        cairo_stroke(cr);
-        cairo_move_to(cr, 10.5, 6.5);
-        cairo_line_to(cr, 15, 2);
-        cairo_line_to(cr, 19.5, 6.5);
-        cairo_stroke(cr);
-    });
-}
+        // Bar buttons, drawn light for the dark bar, each at the size of its button
+        // (back 22 x 19.5 points, the others 30 x 23) so nothing is stretched.
+        void barButtons() {
+            const Color ink = Color::white(1, 0.95f);
+            writeBoth("back", {22, 19.5f}, [&](cairo_t* cr, GraphicsContext&) {
+                setColor(cr, ink);
+                cairo_set_line_width(cr, 2.4);
+                cairo_move_to(cr, 11, 2.5);
+                cairo_line_to(cr, 3.5, 9.75);
+                cairo_line_to(cr, 11, 17);
+                cairo_stroke(cr);
+                cairo_move_to(cr, 4.5, 9.75);
+                cairo_line_to(cr, 19.5, 9.75);
+                cairo_stroke(cr);
+            });
+            writeBoth("myinfo", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+                setColor(cr, ink);
+                cairo_set_line_width(cr, 2);
+                cairo_arc(cr, 15, 7.5, 4.5, 0, 2 * M_PI);
+                cairo_stroke(cr);
+                cairo_move_to(cr, 6.5, 21);
+                cairo_curve_to(cr, 6.5, 15, 10, 13.5, 15, 13.5);
+                cairo_curve_to(cr, 20, 13.5, 23.5, 15, 23.5, 21);
+                cairo_close_path(cr);
+                cairo_stroke(cr);
+            });
+            writeBoth("search", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+                setColor(cr, ink);
+                cairo_set_line_width(cr, 2.2);
+                cairo_arc(cr, 13.5, 10, 6.5, 0, 2 * M_PI);
+                cairo_stroke(cr);
+                cairo_set_line_width(cr, 3);
+                cairo_move_to(cr, 18.5, 15);
+                cairo_line_to(cr, 23, 19.5);
+                cairo_stroke(cr);
+            });
+            writeBoth("share", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+                setColor(cr, ink);
+                cairo_set_line_width(cr, 2);
+                // An open box with an arrow leaving it upwards.
+                cairo_move_to(cr, 11, 9);
+                cairo_line_to(cr, 8, 9);
+                cairo_line_to(cr, 8, 21);
+                cairo_line_to(cr, 22, 21);
+                cairo_line_to(cr, 22, 9);
+                cairo_line_to(cr, 19, 9);
+                cairo_stroke(cr);
+                cairo_move_to(cr, 15, 15);
+                cairo_line_to(cr, 15, 2.5);
+                cairo_stroke(cr);
+                cairo_move_to(cr, 10.5, 6.5);
+                cairo_line_to(cr, 15, 2);
+                cairo_line_to(cr, 19.5, 6.5);
+                cairo_stroke(cr);
+            });
+        }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-images DIR\n");
-        return 2;
-    }
-    outputDir = argv[1];
-    tabIcons();
-    bars();
-    tutorials();
-    avatarAndThumb();
-    shareIcons();
-    arrow();
-    bubbles();
-    memberScreens();
-    barButtons();
+        if (argc != 2) {
+            std::fprintf(stderr, "usage: make-images DIR\n");
+            return 2;
+        }
+        outputDir = argv[1];
+        tabIcons();
+        bars();
+        tutorials();
+        avatarAndThumb();
+        shareIcons();
+        arrow();
+        bubbles();
+        memberScreens();
+        barButtons();
 }

@@ -45,8 +45,7 @@ protected:
     std::shared_ptr<kit::AlertPanel> visibleAlert() {
         const auto& views = window->subviews();
         for (auto it = views.rbegin(); it != views.rend(); ++it)
-            if (auto alert = std::dynamic_pointer_cast<kit::AlertPanel>(*it); alert && alert->isVisible())
-                return alert;
+            if (auto alert = std::dynamic_pointer_cast<kit::AlertPanel>(*it); alert && alert->isVisible()) return alert;
         return nullptr;
     }
 
@@ -115,7 +114,8 @@ TEST_F(WeixinHandlerTest, TheStoredCallbackHearsEveryOutcomeUntilReplaced) {
 
     // Responses straight from WeChat: code 0 is true, any other false, again and again.
     const std::string s = "wx1a2b3c4d5e6f7a8b://";
-    for (const auto& [code, expected] : std::vector<std::pair<std::string, bool>>{{"0", true}, {"-2", false}, {"1", false}, {"0", true}})
+    for (const auto& [code, expected] :
+         std::vector<std::pair<std::string, bool>>{{"0", true}, {"-2", false}, {"1", false}, {"0", true}})
         kit::WeChatClient::handleOpenURL(s + "sendresp?errcode=" + code, handler);
     EXPECT_EQ(outcomes, (std::vector<bool>{true, false, true, false, false, true}));
 

@@ -156,8 +156,8 @@ TEST_F(GHShareTest, DefaultsReplaceOnlyAbsentNullAndEmptyValues) {
         Opt value;
         bool replaced;
     };
-    const std::vector<Case> cases = {
-        {std::nullopt, true}, {"null", true}, {"", true}, {"NULL", false}, {" ", false}, {"Null", false}};
+    const std::vector<Case> cases = {{std::nullopt, true}, {"null", true}, {"", true},
+                                     {"NULL", false},      {" ", false},   {"Null", false}};
     for (int position = 0; position <= 5; ++position) {
         for (const auto& c : cases) {
             SCOPED_TRACE(kit::format("position %d value %@", position, c.value));
@@ -307,9 +307,8 @@ TEST_F(GHShareTest, ThePanelShowsTheSixTargetsOverTheRootViewAndReportsBack) {
 class PictureTest : public GHShareTest {
 protected:
     kit::testing::LoopbackServer server{[](httplib::Server& s) {
-        s.Get("/pic.png", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(pngOfSize(7, 5), "image/png");
-        });
+        s.Get("/pic.png",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content(pngOfSize(7, 5), "image/png"); });
         // A small file of 20000 x 20000 pixels, and a wide one of 3000 x 20.
         s.Get("/huge.png", [](const httplib::Request&, httplib::Response& res) {
             std::ifstream in(KELVA_SOURCE_DIR "/devsite/www/huge.png", std::ios::binary);
@@ -372,7 +371,7 @@ TEST_F(PictureTest, NoImageLeavesTempPngAsItWasAndAttachesTheResourcePicture) {
 TEST_F(PictureTest, APictureThatCannotBeWrittenGoesWithoutAnEarlierOne) {
     ASSERT_TRUE(share->preparePicture(server.url("/pic.png")));
     fs::remove(tempPng());
-    fs::create_directories(fs::path(tempPng()) / "in-the-way");   // temp.png cannot be replaced
+    fs::create_directories(fs::path(tempPng()) / "in-the-way");  // temp.png cannot be replaced
     EXPECT_FALSE(share->preparePicture(server.url("/pic.png")));
 }
 
@@ -392,7 +391,7 @@ TEST_F(PictureTest, ASilentPictureHostHoldsTheShareOnlyForTheTimeOut) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);   // connections queue; nothing ever reads them
+    ASSERT_EQ(::listen(fd, 4), 0);  // connections queue; nothing ever reads them
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/p.png";

@@ -117,7 +117,7 @@ TEST_F(TabBarControllerTest, IndexMinusOneClearsQuietlyAndAnIndexPastTheTabsIsIg
 
 TEST_F(TabBarControllerTest, NoDelegateOrAGoneOneStillSelects) {
     build();
-    recorder.reset();   // the controller held it weakly
+    recorder.reset();  // the controller held it weakly
     controller->setSelectedIndex(3);
     EXPECT_EQ(controller->selectedIndex(), 3);
 }
@@ -170,7 +170,10 @@ TEST_F(TabBarControllerTest, AnAnimatedPushSlidesTheStripOutLeftAndTheReturnSlid
 }
 
 TEST_F(TabBarControllerTest, TheStripSlidesOutTowardsTheDirectionsSide) {
-    struct Case { int direction; float translation; };
+    struct Case {
+        int direction;
+        float translation;
+    };
     for (Case c : {Case{1, -320}, Case{0, 320}}) {
         SCOPED_TRACE(c.direction);
         build();
@@ -202,7 +205,7 @@ TEST_F(TabBarControllerTest, TheEndOfAnOlderSlideLeavesANewerOneAlone) {
     build();
     kit::View::setAnimationsImmediate(false);
     navs[0]->pushViewController(fullScreenPage("page"), true);
-    controller->setTabBarHidden(false);   // shown again before the slide out ends
+    controller->setTabBarHidden(false);  // shown again before the slide out ends
     // Made later and due later: once this timer has fired, so has the older slide's end.
     bool settled = false;
     kit::after(TabBarController::slideDuration + 0.1, [&] { settled = true; });

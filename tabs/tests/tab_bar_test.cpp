@@ -20,7 +20,11 @@ TabBar::Tabs makeTabs(int n) {
 using TabBarTest = TabsTest;
 
 TEST_F(TabBarTest, LaysTheTabsOutWithOnePointGapsEndingAtTheRightEdge) {
-    struct Case { float width; int n; std::vector<std::pair<float, float>> xAndWidth; };
+    struct Case {
+        float width;
+        int n;
+        std::vector<std::pair<float, float>> xAndWidth;
+    };
     const Case cases[] = {
         {320, 5, {{0, 64}, {65, 63}, {129, 63}, {193, 63}, {257, 63}}},
         {768, 5, {{0, 153}, {154, 153}, {308, 153}, {462, 153}, {616, 152}}},
@@ -64,12 +68,12 @@ TEST_F(TabBarTest, ReportsEveryTapWithoutChangingItsSelection) {
     window->addSubview(bar);
     auto tabs = makeTabs(5);
     bar->setTabs(tabs);
-    bar->setTabs(tabs);   // the same tabs again: laid out once more, not wired twice
+    bar->setTabs(tabs);  // the same tabs again: laid out once more, not wired twice
     bar->setSelectedTab(tabs[1]);
     bar->layoutIfNeeded();
 
-    window->sendTouch({100, 450});   // tab 1, the selected one
-    window->sendTouch({300, 450});   // tab 4
+    window->sendTouch({100, 450});  // tab 1, the selected one
+    window->sendTouch({300, 450});  // tab 4
     EXPECT_EQ(recorder->indices, (std::vector<int>{1, 4}));
     EXPECT_EQ(bar->selectedIndex(), 1);
 
@@ -86,7 +90,7 @@ TEST_F(TabBarTest, SelectingATabClearsTheOldOneAndBothRedraw) {
     EXPECT_EQ(bar->selectedIndex(), -1);
     bar->setSelectedTab(tabs[0]);
     bar->layoutIfNeeded();
-    auto image = kit::renderToImage(*bar);   // draws everything once
+    auto image = kit::renderToImage(*bar);  // draws everything once
     ASSERT_FALSE(tabs[0]->needsDisplay());
 
     bar->setSelectedTab(tabs[2]);

@@ -35,7 +35,8 @@ std::shared_ptr<TabButton> makeTab(std::optional<std::string> icon, std::optiona
 
 float titleHeight() {
     return kit::measureText("首页", kit::Font::named("Helvetica-Bold", 11), {64, kit::kUnlimited},
-                            kit::LineBreak::TruncateMiddle, 1).height;
+                            kit::LineBreak::TruncateMiddle, 1)
+        .height;
 }
 
 const kit::Color kSelectedTitle = kit::Color::white(0.961f);
@@ -53,7 +54,12 @@ TEST(TabButtonBoxesTest, TheWorkedExample) {
 }
 
 TEST(TabButtonBoxesTest, HiddenTitlesMissingIconsAndOblongIcons) {
-    struct Case { const char* what; kit::Size icon; bool titleShown; Rect titleBox, iconDrawRect; };
+    struct Case {
+        const char* what;
+        kit::Size icon;
+        bool titleShown;
+        Rect titleBox, iconDrawRect;
+    };
     const Case cases[] = {
         {"title hidden: the icon centred in the container", {30, 30}, false, {4, 41, 56, 0}, {17, 11, 30, 30}},
         {"missing icon: the title alone, centred", {0, 0}, true, {4, 20, 56, 13}, {32, 19, 0, 0}},
@@ -152,7 +158,11 @@ TEST_F(TabButtonTest, AHiddenTitleCentresTheIcon) {
 }
 
 TEST_F(TabButtonTest, TheTitleShowsOnlyOnTabsTallEnough) {
-    struct Case { float minimum; float height; bool shown; };
+    struct Case {
+        float minimum;
+        float height;
+        bool shown;
+    };
     const Case cases[] = {{0, 48, true}, {0, 47, false}, {40, 39, true}, {40, 38, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "minimum " << c.minimum << ", height " << c.height);
@@ -161,7 +171,8 @@ TEST_F(TabButtonTest, TheTitleShowsOnlyOnTabsTallEnough) {
         tab->setTextColor(kit::Color::rgb(1, 0, 0));
         int red = countColour(*kit::renderToImage(*tab), {0, 0, 64, c.height}, kit::Color::rgb(1, 0, 0));
         EXPECT_EQ(red > 0, c.shown);
-        EXPECT_EQ(tab->minimumHeightToDisplayTitle(), c.minimum == 0 ? 49 : c.minimum) << "0 becomes the strip's height less one";
+        EXPECT_EQ(tab->minimumHeightToDisplayTitle(), c.minimum == 0 ? 49 : c.minimum)
+            << "0 becomes the strip's height less one";
     }
 }
 

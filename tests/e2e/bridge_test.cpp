@@ -17,10 +17,12 @@ protected:
     json pages() { return json::parse(client->command("pages").value_or("null"), nullptr, false); }
 
     bool waitForPages(const std::function<bool(const json&)>& cond, double seconds = 30) {
-        return e2e::waitUntil([&] {
-            json p = pages();
-            return p.is_array() && cond(p);
-        }, seconds);
+        return e2e::waitUntil(
+            [&] {
+                json p = pages();
+                return p.is_array() && cond(p);
+            },
+            seconds);
     }
 
     // The top page shows a finished page of that title.
@@ -32,8 +34,8 @@ protected:
     // Clicks the page's settitle link; a page still settling answers no text, so
     // the click is tried again until the page says it was made.
     bool clickSetTitle() {
-        return e2e::waitUntil([&] { return eval("document.getElementById('js-settitle').click(), 'clicked'") == "clicked"; },
-                              30);
+        return e2e::waitUntil(
+            [&] { return eval("document.getElementById('js-settitle').click(), 'clicked'") == "clicked"; }, 30);
     }
 
     size_t countInLog(const std::string& text) {
@@ -102,23 +104,22 @@ TEST_F(Bridge, OpenURLPushesPageOfComposedAddressAndGoBackPopsIt) {
 
 TEST_F(Bridge, GotoPageTwoSelectsAndReloadsTheScheduleTab) {
     open(site.url("/bridge/?fire=gotopage"));
-    ASSERT_TRUE(client->waitForState([&](const json& s) {
-        return s["selectedTab"] == 2 && s["tabs"][2] == site.url("/kf/?from=1");
-    }, 30)) << client->state().dump();
+    ASSERT_TRUE(client->waitForState(
+        [&](const json& s) { return s["selectedTab"] == 2 && s["tabs"][2] == site.url("/kf/?from=1"); }, 30))
+        << client->state().dump();
 
     // From tab 2 itself, showing another address: the tab's own address comes back.
     size_t before = site.requests("/kf/").size();
     open(site.url("/bridge/?fire=gotopage"));
-    EXPECT_TRUE(client->waitForState([&](const json& s) {
-        return s["selectedTab"] == 2 && s["tabs"][2] == site.url("/kf/?from=1");
-    }, 30)) << client->state().dump();
+    EXPECT_TRUE(client->waitForState(
+        [&](const json& s) { return s["selectedTab"] == 2 && s["tabs"][2] == site.url("/kf/?from=1"); }, 30))
+        << client->state().dump();
     EXPECT_TRUE(e2e::waitUntil([&] { return site.requests("/kf/").size() > before; }, 30));
 }
 
 TEST_F(Bridge, CopyLinkPutsDecodedTextOnClipboardAndSaysSo) {
     open(site.url("/bridge/?fire=copyLink"));
-    ASSERT_TRUE(client->waitForState([](const json& s) { return !s["alert"].is_null(); }, 30))
-        << client->errorOutput();
+    ASSERT_TRUE(client->waitForState([](const json& s) { return !s["alert"].is_null(); }, 30)) << client->errorOutput();
     json alert = client->state()["alert"];
     EXPECT_EQ(alert["title"], "");
     EXPECT_EQ(alert["message"], "内容已复制到剪切板，请立即激活。");

@@ -30,9 +30,9 @@ TEST(Chrome, HomeTabShowsTheUnreadBubbleAfterLoginAndSearchOpensTheSearchPage) {
     ASSERT_EQ(site.control("mode?name=authorize&value=auto"), 200);
     ASSERT_EQ(site.control("value?name=msgcount&value=7"), 200);
     Client client({.configPath = site.configPath(), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
-    ASSERT_TRUE(client.waitForState([&](const json& s) {
-        return s["root"] == "tabs" && s["tabs"][0] == site.url("/?from=1");
-    }, 60)) << client.errorOutput();
+    ASSERT_TRUE(client.waitForState(
+        [&](const json& s) { return s["root"] == "tabs" && s["tabs"][0] == site.url("/?from=1"); }, 60))
+        << client.errorOutput();
     json before = chrome(client);
     EXPECT_TRUE(before["bubble"].is_null() || before["bubble"]["hidden"] == true) << before.dump();
 
@@ -44,12 +44,15 @@ TEST(Chrome, HomeTabShowsTheUnreadBubbleAfterLoginAndSearchOpensTheSearchPage) {
 
     // The count shows when a page next comes on screen: the home tab.
     json c;
-    ASSERT_TRUE(e2e::waitUntil([&] {
-        client.command("select-tab 0");
-        c = chrome(client);
-        return c["bubble"].is_object() && c["bubble"]["hidden"] == false && c["bubble"]["text"] == "7" &&
-               c["presented"] == 0;   // the authorisation screen has gone
-    }, 60)) << c.dump() << client.errorOutput();
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] {
+            client.command("select-tab 0");
+            c = chrome(client);
+            return c["bubble"].is_object() && c["bubble"]["hidden"] == false && c["bubble"]["text"] == "7" &&
+                   c["presented"] == 0;  // the authorisation screen has gone
+        },
+        60))
+        << c.dump() << client.errorOutput();
     json frame = c["bubble"]["frame"];
     ASSERT_TRUE(frame.is_array()) << c.dump();
     EXPECT_NEAR(frame[2].get<double>(), 21.818182, 1e-4);
@@ -63,17 +66,20 @@ TEST(Chrome, HomeTabShowsTheUnreadBubbleAfterLoginAndSearchOpensTheSearchPage) {
     // The picture: the bubble's white body at its left, where the title does not reach.
     int bx = int(frame[0].get<double>()) + 4, by = int(frame[1].get<double>()) + 8;
     e2e::Pixels shot;
-    e2e::waitUntil([&] {
-        shot = e2e::screenshot("chrome_home_bubble.png", site.scratch());
-        return shot.valid() && whiteAt(shot, bx, by);
-    }, 30);
+    e2e::waitUntil(
+        [&] {
+            shot = e2e::screenshot("chrome_home_bubble.png", site.scratch());
+            return shot.valid() && whiteAt(shot, bx, by);
+        },
+        30);
     ASSERT_TRUE(shot.valid()) << shot.path;
     EXPECT_TRUE(whiteAt(shot, bx, by)) << "no white bubble at " << bx << "," << by << " in " << shot.path;
     EXPECT_FALSE(whiteAt(shot, int(frame[0].get<double>()) - 3, by)) << "the bar beside the bubble is not white";
 
     // The search button loads the site's search page in a pushed page.
     json search = c["right"][1];
-    double sx = search[0].get<double>() + search[2].get<double>() / 2, sy = search[1].get<double>() + search[3].get<double>() / 2;
+    double sx = search[0].get<double>() + search[2].get<double>() / 2,
+           sy = search[1].get<double>() + search[3].get<double>() / 2;
     ASSERT_EQ(client.command("tap " + std::to_string(sx) + " " + std::to_string(sy)), "ok");
     EXPECT_TRUE(site.waitForRequest("/search.php", "from=1", 30)) << client.errorOutput();
     json p = json::parse(client.command("pages").value_or("null"), nullptr, false);
@@ -81,10 +87,13 @@ TEST(Chrome, HomeTabShowsTheUnreadBubbleAfterLoginAndSearchOpensTheSearchPage) {
     EXPECT_EQ(p[1]["url"], site.url("/search.php?from=1"));
     EXPECT_EQ(p[1]["title"], "咔咔玩家圈");
     // Its bar: back, share and my-info, the bubble moved to layout 1's place.
-    EXPECT_TRUE(e2e::waitUntil([&] {
-        c = chrome(client);
-        return c["right"].size() == 2 && c["bubble"]["frame"][0] == frame[0].get<double>() + 40;
-    }, 30)) << c.dump() << client.errorOutput();
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+            c = chrome(client);
+            return c["right"].size() == 2 && c["bubble"]["frame"][0] == frame[0].get<double>() + 40;
+        },
+        30))
+        << c.dump() << client.errorOutput();
     EXPECT_EQ(c["bubble"]["hidden"], false);
     e2e::screenshot("chrome_search_page.png", site.scratch());
 }

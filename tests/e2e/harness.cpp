@@ -34,7 +34,7 @@ std::string base64Decode(const std::string& text) {
     for (char c : text) {
         int v = value(c);
         if (v < 0) continue;
-        buffer = ((buffer << 6) | v) & 0xFFFFFF;   // the bits not yet written out
+        buffer = ((buffer << 6) | v) & 0xFFFFFF;  // the bits not yet written out
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
@@ -121,12 +121,11 @@ bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds) {
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
                  const std::string& stderrPath) {
     int inPipe[2], outPipe[2];
-    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-        setpgid(0, 0);   // its own group, so stop() reaches helpers it started
+        setpgid(0, 0);  // its own group, so stop() reaches helpers it started
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -178,7 +177,8 @@ void Process::readLoop() {
 void Process::writeLine(const std::string& line) {
     std::string text = line + "\n";
     signal(SIGPIPE, SIG_IGN);
-    if (write(in_, text.data(), text.size()) < 0) { /* the child is gone; the wait times out */ }
+    if (write(in_, text.data(), text.size()) < 0) { /* the child is gone; the wait times out */
+    }
 }
 
 std::vector<std::string> Process::lines() const {
@@ -188,15 +188,17 @@ std::vector<std::string> Process::lines() const {
 
 std::optional<std::string> Process::waitForLine(const std::string& text, double timeoutSeconds, size_t from) {
     std::optional<std::string> found;
-    waitUntil([&] {
-        std::lock_guard lock(mutex_);
-        for (size_t i = from; i < lines_.size(); ++i)
-            if (lines_[i].find(text) != std::string::npos) {
-                found = lines_[i];
-                return true;
-            }
-        return false;
-    }, timeoutSeconds);
+    waitUntil(
+        [&] {
+            std::lock_guard lock(mutex_);
+            for (size_t i = from; i < lines_.size(); ++i)
+                if (lines_[i].find(text) != std::string::npos) {
+                    found = lines_[i];
+                    return true;
+                }
+            return false;
+        },
+        timeoutSeconds);
     return found;
 }
 
@@ -229,10 +231,10 @@ int Process::stop(double graceSeconds) {
 Devsite::Devsite(std::string scratch) : scratch_(scratch.empty() ? makeScratchDir("devsite") : std::move(scratch)) {
     configPath_ = scratch_ + "/config.json";
     std::string binary = std::string(KELVA_BINARY_DIR) + "/devsite/kelva-devsite";
-    process_ = std::make_unique<Process>(
-        std::vector<std::string>{binary, "--port", "0", "--write-config", configPath_, "--record",
-                                 scratch_ + "/record.jsonl"},
-        std::vector<std::pair<std::string, std::string>>{}, scratch_ + "/devsite.stderr");
+    process_ =
+        std::make_unique<Process>(std::vector<std::string>{binary, "--port", "0", "--write-config", configPath_,
+                                                           "--record", scratch_ + "/record.jsonl"},
+                                  std::vector<std::pair<std::string, std::string>>{}, scratch_ + "/devsite.stderr");
     auto line = process_->waitForLine("listening on 127.0.0.1:", 20);
     if (!line) throw std::runtime_error("devsite did not start: " + readFile(scratch_ + "/devsite.stderr"));
     port_ = std::stoi(line->substr(line->rfind(':') + 1));
@@ -268,22 +270,26 @@ int Devsite::control(const std::string& pathAndQuery, const std::string& body) c
 std::optional<nlohmann::json> Devsite::waitForRequest(const std::function<bool(const nlohmann::json&)>& match,
                                                       double timeoutSeconds) const {
     std::optional<nlohmann::json> found;
-    waitUntil([&] {
-        for (const auto& r : requests())
-            if (match(r)) {
-                found = r;
-                return true;
-            }
-        return false;
-    }, timeoutSeconds);
+    waitUntil(
+        [&] {
+            for (const auto& r : requests())
+                if (match(r)) {
+                    found = r;
+                    return true;
+                }
+            return false;
+        },
+        timeoutSeconds);
     return found;
 }
 
 std::optional<nlohmann::json> Devsite::waitForRequest(const std::string& path, const std::string& query,
                                                       double timeoutSeconds) const {
-    return waitForRequest([&](const nlohmann::json& r) {
-        return r.value("path", "") == path && (query.empty() || r.value("query", "") == query);
-    }, timeoutSeconds);
+    return waitForRequest(
+        [&](const nlohmann::json& r) {
+            return r.value("path", "") == path && (query.empty() || r.value("query", "") == query);
+        },
+        timeoutSeconds);
 }
 
 std::string Devsite::header(const nlohmann::json& request, const std::string& name) {
@@ -312,8 +318,7 @@ Client::Client(ClientOptions options) {
     for (const auto& e : options.env) env.push_back(e);
     std::vector<std::string> argv;
     // The client ends itself after the time-out whatever happens.
-    if (hasProgram("timeout"))
-        argv = {"timeout", "-k", "5", std::to_string(static_cast<int>(options.timeoutSeconds))};
+    if (hasProgram("timeout")) argv = {"timeout", "-k", "5", std::to_string(static_cast<int>(options.timeoutSeconds))};
     argv.push_back(std::string(KELVA_BINARY_DIR) + "/app/kelva");
     std::string configPath = options.configPath;
     if (!options.configChanges.is_null()) {
@@ -336,21 +341,22 @@ std::optional<std::string> Client::command(const std::string& line, double timeo
     // Answers come in order, one for each command: ours is the one numbered like the
     // command, also when an earlier command gave up before its answer came. Events are no answers.
     auto isAnswer = [](const std::string& l) {
-        return l.rfind(kPrefix, 0) == 0 && l.rfind(kPrefix + "opened ", 0) != 0 &&
-               l.rfind(kPrefix + "loaded ", 0) != 0;
+        return l.rfind(kPrefix, 0) == 0 && l.rfind(kPrefix + "opened ", 0) != 0 && l.rfind(kPrefix + "loaded ", 0) != 0;
     };
     const size_t before = commandsSent_++;
     process_->writeLine(line);
     std::optional<std::string> answer;
-    waitUntil([&] {
-        size_t seen = 0;
-        for (const auto& l : process_->lines())
-            if (isAnswer(l) && seen++ == before) {
-                answer = l.substr(kPrefix.size());
-                return true;
-            }
-        return false;
-    }, timeoutSeconds);
+    waitUntil(
+        [&] {
+            size_t seen = 0;
+            for (const auto& l : process_->lines())
+                if (isAnswer(l) && seen++ == before) {
+                    answer = l.substr(kPrefix.size());
+                    return true;
+                }
+            return false;
+        },
+        timeoutSeconds);
     return answer;
 }
 
@@ -361,10 +367,12 @@ nlohmann::json Client::state(double timeoutSeconds) {
 }
 
 bool Client::waitForState(const std::function<bool(const nlohmann::json&)>& cond, double timeoutSeconds) {
-    return waitUntil([&] {
-        auto s = state(2);
-        return s.is_object() && cond(s);
-    }, timeoutSeconds);
+    return waitUntil(
+        [&] {
+            auto s = state(2);
+            return s.is_object() && cond(s);
+        },
+        timeoutSeconds);
 }
 
 std::optional<std::string> Client::waitForOpenedURL(double timeoutSeconds) {
@@ -380,10 +388,12 @@ bool Client::waitForLoaded(const std::string& url, double timeoutSeconds) {
 std::string Client::errorOutput() const { return readFile(stderrPath_); }
 
 void HomeClientTest::SetUp() {
-    client = std::make_unique<Client>(ClientOptions{.configPath = site.configPath(), .dataDir = launchedBeforeDataDir(), .env = {}});
-    ASSERT_TRUE(client->waitForState([&](const nlohmann::json& s) {
-        return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
-    }, 60)) << client->errorOutput();
+    client = std::make_unique<Client>(
+        ClientOptions{.configPath = site.configPath(), .dataDir = launchedBeforeDataDir(), .env = {}});
+    ASSERT_TRUE(client->waitForState(
+        [&](const nlohmann::json& s) { return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈"; },
+        60))
+        << client->errorOutput();
 }
 
 void HomeClientTest::open(const std::string& address) { ASSERT_EQ(client->command("open " + address), "ok"); }

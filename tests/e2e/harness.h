@@ -81,7 +81,7 @@ bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds);
 
 // A photograph of the test display, decoded into 8-bit RGB.
 struct Pixels {
-    std::string path;   // the PNG, kept in the build tree for a person to look at
+    std::string path;  // the PNG, kept in the build tree for a person to look at
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
     bool valid() const { return width > 0 && int(rgb.size()) == width * height * 3; }
@@ -124,7 +124,7 @@ private:
     int status_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
-    std::vector<std::chrono::steady_clock::time_point> lineTimes_;   // one per line, as read
+    std::vector<std::chrono::steady_clock::time_point> lineTimes_;  // one per line, as read
     std::thread reader_;
 };
 
@@ -169,11 +169,11 @@ private:
 
 struct ClientOptions {
     std::string configPath;
-    std::string dataDir;        // fresh scratch when empty
-    std::vector<std::pair<std::string, std::string>> env;   // added to the defaults
+    std::string dataDir;                                   // fresh scratch when empty
+    std::vector<std::pair<std::string, std::string>> env;  // added to the defaults
     // Merged over the configuration file (JSON merge patch), e.g. shorter timings.
     nlohmann::json configChanges = nullptr;
-    double timeoutSeconds = 120; // the client is killed after this, whatever happens
+    double timeoutSeconds = 120;  // the client is killed after this, whatever happens
 };
 
 class Client {

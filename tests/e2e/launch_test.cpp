@@ -57,10 +57,13 @@ TEST(Launch, SecondLaunchLoadsHomeOnceWithComposedUserAgent) {
     EXPECT_EQ(device.size(), 36u) << agent;
     EXPECT_EQ(device.find_first_not_of("0123456789ABCDEF-"), std::string::npos) << agent;
     // Connected at start: the site page shows, not the local "wifi" page.
-    EXPECT_TRUE(client.waitForState([&](const json& s) {
-        return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1") &&
-               s["titles"][0] != "" && s["titles"][0] != "网络不给力";
-    }, 30)) << client.state().dump() << client.errorOutput();
+    EXPECT_TRUE(client.waitForState(
+        [&](const json& s) {
+            return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1") &&
+                   s["titles"][0] != "" && s["titles"][0] != "网络不给力";
+        },
+        30))
+        << client.state().dump() << client.errorOutput();
     EXPECT_TRUE(site.requests("/wifi.html").empty());
     ASSERT_TRUE(client.waitForLoaded(site.url("/?from=1"), 30)) << client.errorOutput();
     auto homeRequests = [&] {
@@ -82,8 +85,7 @@ TEST(Launch, FirstLaunchShowsTutorialAndEntersOnThirdPicture) {
     auto quick = options(site.configPath(), dataDir);
     quick.configChanges = {{"timing", {{"tutorialPageSeconds", 2.5}}}};
     Client client(quick);
-    ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
-        << client.errorOutput();
+    ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30)) << client.errorOutput();
     json s = client.state();
     float x = s["screen"]["width"].get<float>() / 2, y = s["screen"]["height"].get<float>() / 2;
 
@@ -113,9 +115,9 @@ TEST(Launch, SelectingTabTwoLoadsServerSchedule) {
     ASSERT_TRUE(site.waitForRequest("/", "from=1", 60)) << client.errorOutput();
     EXPECT_EQ(client.command("select-tab 2"), "ok");
     EXPECT_TRUE(site.waitForRequest("/kf/", "from=1", 30));
-    EXPECT_TRUE(client.waitForState([&](const json& s) {
-        return s["selectedTab"] == 2 && s["tabs"][2] == site.url("/kf/?from=1");
-    }, 30)) << client.state().dump();
+    EXPECT_TRUE(client.waitForState(
+        [&](const json& s) { return s["selectedTab"] == 2 && s["tabs"][2] == site.url("/kf/?from=1"); }, 30))
+        << client.state().dump();
 }
 
 TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
@@ -128,18 +130,17 @@ TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
     std::ofstream(path) << config.dump();
 
     Client client(options(path, e2e::launchedBeforeDataDir()));
-    EXPECT_TRUE(client.waitForState([](const json& s) {
-        return s["root"] == "tabs" && s["titles"][0] == "页面加载失败";
-    }, 60)) << client.state().dump() << client.errorOutput();
+    EXPECT_TRUE(
+        client.waitForState([](const json& s) { return s["root"] == "tabs" && s["titles"][0] == "页面加载失败"; }, 60))
+        << client.state().dump() << client.errorOutput();
 }
 
 TEST(Launch, TerminationQuitsCleanlyAndKeepsTheDefaults) {
     Devsite site;
     std::string dataDir = e2e::makeScratchDir("client");
     Client client(options(site.configPath(), dataDir));
-    ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30))
-        << client.errorOutput();
-    int status = client.stop();   // SIGTERM, as a desktop session ending sends it
+    ASSERT_TRUE(client.waitForState([](const json& s) { return s["root"] == "tutorial"; }, 30)) << client.errorOutput();
+    int status = client.stop();  // SIGTERM, as a desktop session ending sends it
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in(dataDir + "/defaults.json");

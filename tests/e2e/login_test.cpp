@@ -48,9 +48,9 @@ protected:
     std::unique_ptr<Client> launch() {
         auto client = std::make_unique<Client>(
             e2e::ClientOptions{.configPath = site.configPath(), .dataDir = dataDir, .env = {}});
-        EXPECT_TRUE(client->waitForState([&](const json& s) {
-            return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
-        }, 60)) << client->errorOutput();
+        EXPECT_TRUE(client->waitForState(
+            [&](const json& s) { return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈"; }, 60))
+            << client->errorOutput();
         return client;
     }
 
@@ -65,11 +65,13 @@ protected:
 
     std::optional<json> waitForLoginReport() {
         std::optional<json> found;
-        e2e::waitUntil([&] {
-            for (const auto& r : site.reports())
-                if (r["fn"] == "loginWithApp") found = r;
-            return found.has_value();
-        }, 60);
+        e2e::waitUntil(
+            [&] {
+                for (const auto& r : site.reports())
+                    if (r["fn"] == "loginWithApp") found = r;
+                return found.has_value();
+            },
+            60);
         return found;
     }
 
@@ -97,11 +99,9 @@ TEST_F(Login, QQLoginFromPageReachesSiteAndHomePageAndSurvivesRelaunch) {
     ASSERT_TRUE(post) << client->errorOutput();
     const std::string openID = "1F3A5C7E9B2D4F6A8C0E2B4D6F8A0C2E", token = "6C2A0F8E4B1D4E0A9F3B7C5D2E1A8B90";
     const std::string figure = site.url("/avatar.png?size=40");
-    EXPECT_EQ(base64Decode((*post)["body"]), postBody({{"nid", openID},
-                                                       {"acode", token},
-                                                       {"mname", kNickname},
-                                                       {"mavatar", figure},
-                                                       {"phoneid", device}}));
+    EXPECT_EQ(
+        base64Decode((*post)["body"]),
+        postBody({{"nid", openID}, {"acode", token}, {"mname", kNickname}, {"mavatar", figure}, {"phoneid", device}}));
     EXPECT_EQ(Devsite::header(*post, "Content-Type"),
               "multipart/form-data; boundary=" + std::string(27, '-') + "14737809831466499882746641449");
 
@@ -120,14 +120,15 @@ TEST_F(Login, QQLoginFromPageReachesSiteAndHomePageAndSurvivesRelaunch) {
     ASSERT_TRUE(cookiePage) << client->errorOutput();
     EXPECT_NE(Devsite::header(*cookiePage, "Cookie").find("kelva_member=10001"), std::string::npos)
         << Devsite::header(*cookiePage, "Cookie");
-    ASSERT_TRUE(e2e::waitUntil([&] {
-        return readFile(dataDir + "/Cookies/cookies.txt").find("\tvisit\t7") != std::string::npos;
-    }, 30)) << readFile(dataDir + "/Cookies/cookies.txt");
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] { return readFile(dataDir + "/Cookies/cookies.txt").find("\tvisit\t7") != std::string::npos; }, 30))
+        << readFile(dataDir + "/Cookies/cookies.txt");
 
     // A relaunch restores the session: the home page hears of it at its first load.
     // The defaults reach their file soon after the change; a stop before that would lose them.
-    ASSERT_TRUE(e2e::waitUntil([&] { return readFile(dataDir + "/defaults.json").find("\"UserID\"") != std::string::npos; },
-                               30)) << readFile(dataDir + "/defaults.json");
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] { return readFile(dataDir + "/defaults.json").find("\"UserID\"") != std::string::npos; }, 30))
+        << readFile(dataDir + "/defaults.json");
     client->stop();
     ASSERT_EQ(site.control("clear"), 200);
     client = launch();
@@ -159,9 +160,12 @@ TEST_F(Login, HomeTabShowingAnotherSiteIsNotToldUntilItIsBack) {
     ASSERT_TRUE(client->waitForState([&](const json& s) { return s["tabs"][1] == site.url("/libao/?from=1"); }, 30));
     ASSERT_EQ(client->command("open " + site.url("/bridge/?fire=qqlogin")), "ok");
     ASSERT_TRUE(site.waitForRequest("/member/post.php", "action=post_applogin", 60)) << client->errorOutput();
-    ASSERT_TRUE(e2e::waitUntil([&] {
-        return client->errorOutput().find("login values not passed to a page of another site") != std::string::npos;
-    }, 30)) << client->errorOutput();
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] {
+            return client->errorOutput().find("login values not passed to a page of another site") != std::string::npos;
+        },
+        30))
+        << client->errorOutput();
     for (const auto& r : site.reports()) EXPECT_NE(r["fn"], "loginWithApp") << r.dump();
 
     ASSERT_EQ(client->command("select-tab 0"), "ok");
@@ -185,7 +189,7 @@ TEST_F(Login, QuitSignalDuringAStalledLoginPostEndsTheClientPromptly) {
     EXPECT_FALSE(client->command("ping", 1));
 
     auto start = std::chrono::steady_clock::now();
-    int status = client->stop();   // SIGTERM; SIGKILL after 5 s
+    int status = client->stop();  // SIGTERM; SIGKILL after 5 s
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(WIFEXITED(status)) << "killed after " << took << " s\n" << client->errorOutput();
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -32,12 +32,14 @@ std::string updateDescription(const std::string& version) {
 // The Cookie field of the first request to `path` recorded after `skip` such requests.
 std::optional<std::string> cookieOfRequest(const Devsite& site, const std::string& path, size_t skip) {
     std::optional<std::string> cookie;
-    e2e::waitUntil([&] {
-        auto all = site.requests(path);
-        if (all.size() <= skip) return false;
-        cookie = Devsite::header(all[skip], "Cookie");
-        return true;
-    }, 30);
+    e2e::waitUntil(
+        [&] {
+            auto all = site.requests(path);
+            if (all.size() <= skip) return false;
+            cookie = Devsite::header(all[skip], "Cookie");
+            return true;
+        },
+        30);
     return cookie;
 }
 
@@ -46,14 +48,14 @@ protected:
     void SetUp() override {
         ASSERT_EQ(site.control("mode?name=authorize&value=auto"), 200);
         // The activation's own update check stays out of the way: the checks here are the screen's.
-        client = std::make_unique<Client>(e2e::ClientOptions{
-            .configPath = site.configPath(),
-            .dataDir = e2e::launchedBeforeDataDir(),
-            .env = {},
-            .configChanges = {{"timing", {{"updateCheckDelaySeconds", 3600}}}}});
-        ASSERT_TRUE(client->waitForState([&](const json& s) {
-            return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
-        }, 60)) << client->errorOutput();
+        client = std::make_unique<Client>(
+            e2e::ClientOptions{.configPath = site.configPath(),
+                               .dataDir = e2e::launchedBeforeDataDir(),
+                               .env = {},
+                               .configChanges = {{"timing", {{"updateCheckDelaySeconds", 3600}}}}});
+        ASSERT_TRUE(client->waitForState(
+            [&](const json& s) { return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈"; }, 60))
+            << client->errorOutput();
     }
 
     json screen() {
@@ -61,15 +63,22 @@ protected:
         return answer ? json::parse(*answer, nullptr, false) : json();
     }
     bool waitForScreen(const std::function<bool(const json&)>& cond, double seconds = 30) {
-        return e2e::waitUntil([&] { auto s = screen(); return !s.is_discarded() && !s.is_null() && cond(s); }, seconds);
+        return e2e::waitUntil(
+            [&] {
+                auto s = screen();
+                return !s.is_discarded() && !s.is_null() && cond(s);
+            },
+            seconds);
     }
     bool waitForKind(const std::string& kind) {
         return waitForScreen([&](const json& s) { return s["kind"] == kind; });
     }
     bool waitForAlert(const std::string& field, const std::string& text) {
-        return client->waitForState([&](const json& s) {
-            return !s["alert"].is_null() && s["alert"][field] == text && s["alert"]["transitioning"] == false;
-        }, 30);
+        return client->waitForState(
+            [&](const json& s) {
+                return !s["alert"].is_null() && s["alert"][field] == text && s["alert"]["transitioning"] == false;
+            },
+            30);
     }
     bool waitForNoAlert() {
         return client->waitForState([](const json& s) { return s["alert"].is_null(); }, 30);
@@ -83,12 +92,15 @@ protected:
         if (!std::getenv("DISPLAY") || !run("command -v import >/dev/null && command -v compare >/dev/null")) return;
         json size = client->state()["screen"];
         std::string previous = screenshot("previous-" + name, size), path;
-        bool settled = e2e::waitUntil([&] {
-            path = screenshot(name, size);
-            bool same = !path.empty() && run("compare -metric AE '" + previous + "' '" + path + "' null: 2>/dev/null");
-            if (!same) run("cp '" + path + "' '" + previous + "'");
-            return same;
-        }, 20);
+        bool settled = e2e::waitUntil(
+            [&] {
+                path = screenshot(name, size);
+                bool same =
+                    !path.empty() && run("compare -metric AE '" + previous + "' '" + path + "' null: 2>/dev/null");
+                if (!same) run("cp '" + path + "' '" + previous + "'");
+                return same;
+            },
+            20);
         std::remove(previous.c_str());
         EXPECT_TRUE(settled) << name << " never stood still";
     }
@@ -128,7 +140,8 @@ TEST_F(MemberScreens, AccountLoginSettingsClearCheckAboutAndBack) {
     ASSERT_TRUE(site.waitForRequest("/member/post.php", "action=post_applogin", 60)) << client->errorOutput();
     ASSERT_TRUE(waitForScreen([](const json& a) {
         return a["kind"] == "account" && a["nickname"]["hidden"] == false && !a["presented"].get<bool>();
-    })) << screen().dump() << client->errorOutput();
+    })) << screen().dump()
+        << client->errorOutput();
     account = screen();
     EXPECT_EQ(account["nickname"]["text"], "咔咔玩家");
     EXPECT_EQ(account["level"]["text"], "我的等级:Lv.3");

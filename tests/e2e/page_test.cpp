@@ -51,8 +51,7 @@ TEST(Page, RefusedConnectionShowsErrorPageWhoseRetryLoadsThePageAgain) {
     ASSERT_TRUE(back.bind_to_port("127.0.0.1", port));
     std::thread serving([&] { back.listen_after_bind(); });
     ASSERT_EQ(eval(client, "document.getElementById('retry').click(), 'clicked'"), "clicked");
-    EXPECT_TRUE(e2e::waitUntil([&] { return eval(client, "document.title") == "恢复了"; }, 30))
-        << client.errorOutput();
+    EXPECT_TRUE(e2e::waitUntil([&] { return eval(client, "document.title") == "恢复了"; }, 30)) << client.errorOutput();
     back.stop();
     serving.join();
 }
@@ -90,16 +89,16 @@ TEST(Page, ClickedLinkStaysInThePageUntilTheTabIsSelectedAgain) {
         << client.errorOutput();
 
     ASSERT_EQ(eval(client, "document.getElementById('nav-kf').click(), 'clicked'"), "clicked");
-    EXPECT_TRUE(client.waitForState([&](const json& s) {
-        return s["tabs"][0] == site.url("/kf/?from=1") && s["titles"][0] == "开服表";
-    }, 30)) << client.state().dump();
+    EXPECT_TRUE(client.waitForState(
+        [&](const json& s) { return s["tabs"][0] == site.url("/kf/?from=1") && s["titles"][0] == "开服表"; }, 30))
+        << client.state().dump();
     json p = pages(client);
     ASSERT_EQ(p.size(), 1u) << "nothing is pushed";
     EXPECT_EQ(p[0]["url"], site.url("/kf/?from=1"));
 
     ASSERT_EQ(client.command("select-tab 0"), "ok");
-    EXPECT_TRUE(client.waitForState([&](const json& s) {
-        return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
-    }, 30)) << client.state().dump();
+    EXPECT_TRUE(client.waitForState(
+        [&](const json& s) { return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈"; }, 30))
+        << client.state().dump();
     EXPECT_EQ(pages(client)[0]["url"], site.url("/?from=1"));
 }

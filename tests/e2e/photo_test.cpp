@@ -19,7 +19,9 @@ namespace {
 
 const std::string kBoundary = std::string(27, '-') + "14737809831466499882746641449";
 
-struct Rgb { int r, g, b; };
+struct Rgb {
+    int r, g, b;
+};
 const Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
 
 // 4000 x 3000 as stored: red, green / blue, white quadrants; orientation 6 turns it a
@@ -46,7 +48,7 @@ std::string sidewaysPhoto() {
 
 struct Decoded {
     int width = 0, height = 0;
-    std::vector<Rgb> quadrants;   // centre colours: left top, right top, left bottom, right bottom
+    std::vector<Rgb> quadrants;  // centre colours: left top, right top, left bottom, right bottom
 };
 
 Decoded decodeJPEG(const std::string& bytes) {
@@ -98,16 +100,17 @@ protected:
         std::ofstream(photoPath, std::ios::binary) << sidewaysPhoto();
         client = std::make_unique<Client>(
             e2e::ClientOptions{.configPath = site.configPath(), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
-        ASSERT_TRUE(client->waitForState([&](const json& s) {
-            return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈";
-        }, 60)) << client->errorOutput();
+        ASSERT_TRUE(client->waitForState(
+            [&](const json& s) { return s["tabs"][0] == site.url("/?from=1") && s["titles"][0] == "咔咔玩家圈"; }, 60))
+            << client->errorOutput();
         ASSERT_EQ(client->command("picker-file " + photoPath), "ok");
     }
 
     // A link on the site's bridge page, clicked; the crop step then shows.
     void pickFromPage() {
         ASSERT_EQ(client->command("open " + site.url("/bridge/?tap=uploadImage")), "ok");
-        ASSERT_TRUE(client->waitForState([](const json& s) { return s["picker"].is_object() && !s["picker"]["crop"].is_null(); }, 60))
+        ASSERT_TRUE(client->waitForState(
+            [](const json& s) { return s["picker"].is_object() && !s["picker"]["crop"].is_null(); }, 60))
             << client->state().dump() << client->errorOutput();
     }
 
@@ -140,14 +143,18 @@ TEST_F(Photo, PickedPhotoIsUploadedUprightAtTheUploadSizeAndTheEditorGetsItsPath
         int right = int(frame[0].get<double>() + frame[2].get<double>() * 3 / 4);
         int top = int(frame[1].get<double>() + frame[3].get<double>() / 4);
         std::optional<Rgb> a, b;
-        bool drawn = e2e::waitUntil([&] {
-            std::string shot = screenshot("photo_crop_step.png");
-            a = shot.empty() ? std::nullopt : pixelOf(shot, left, top);
-            b = shot.empty() ? std::nullopt : pixelOf(shot, right, top);
-            return a && b && near(*a, kBlue) && near(*b, kRed);
-        }, 30);
+        bool drawn = e2e::waitUntil(
+            [&] {
+                std::string shot = screenshot("photo_crop_step.png");
+                a = shot.empty() ? std::nullopt : pixelOf(shot, left, top);
+                b = shot.empty() ? std::nullopt : pixelOf(shot, right, top);
+                return a && b && near(*a, kBlue) && near(*b, kRed);
+            },
+            30);
         EXPECT_TRUE(drawn) << (a ? std::to_string(a->r) + "," + std::to_string(a->g) + "," + std::to_string(a->b) : "-")
-                           << " / " << (b ? std::to_string(b->r) + "," + std::to_string(b->g) + "," + std::to_string(b->b) : "-");
+                           << " / "
+                           << (b ? std::to_string(b->r) + "," + std::to_string(b->g) + "," + std::to_string(b->b)
+                                 : "-");
     }
 
     ASSERT_EQ(client->command("crop-use"), "ok");
@@ -206,7 +213,8 @@ TEST_F(Photo, FailedUploadAndCancelLeaveTheStripShown) {
     ASSERT_EQ(site.control("mode?name=upload&value=fail"), 200);
     pickFromPage();
     ASSERT_EQ(client->command("crop-use"), "ok");
-    ASSERT_TRUE(client->waitForState([](const json& s) { return s["alert"].is_object(); }, 60)) << client->errorOutput();
+    ASSERT_TRUE(client->waitForState([](const json& s) { return s["alert"].is_object(); }, 60))
+        << client->errorOutput();
     json s = client->state();
     EXPECT_EQ(s["alert"]["title"], "温馨提示");
     EXPECT_EQ(s["alert"]["message"], "图片上传失败！");
@@ -219,7 +227,8 @@ TEST_F(Photo, FailedUploadAndCancelLeaveTheStripShown) {
     // "取消" on the crop step goes back to the library; cancelling there closes the picker.
     pickFromPage();
     ASSERT_EQ(client->command("crop-cancel"), "ok");
-    ASSERT_TRUE(client->waitForState([](const json& s) { return s["picker"].is_object() && s["picker"]["crop"].is_null(); }, 10));
+    ASSERT_TRUE(client->waitForState(
+        [](const json& s) { return s["picker"].is_object() && s["picker"]["crop"].is_null(); }, 10));
     EXPECT_EQ(client->state()["strip"]["hidden"], true);
     ASSERT_EQ(client->command("picker-cancel"), "ok");
     ASSERT_TRUE(client->waitForState([](const json& s) { return s["picker"].is_null(); }, 10)) << client->errorOutput();

@@ -72,9 +72,12 @@ std::string configWithRefreshControl(const Devsite& site, bool hasRefreshControl
 
 // The client on the home page, loaded and idle.
 bool homeShown(Client& client, const Devsite& site) {
-    return client.waitForState([&](const json& s) {
-        return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1");
-    }, 60) && e2e::waitUntil([&] { return eval(client, "document.readyState") == "complete"; }, 30) &&
+    return client.waitForState(
+               [&](const json& s) {
+                   return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1");
+               },
+               60) &&
+           e2e::waitUntil([&] { return eval(client, "document.readyState") == "complete"; }, 30) &&
            e2e::waitUntil([&] { return refresh(client)["offset"] == 0; }, 10);
 }
 
@@ -83,21 +86,22 @@ bool homeShown(Client& client, const Devsite& site) {
 bool scrollPageTo(Client& client, int y) {
     std::string script = "window.__kelvaScrolled = (window.scrollY == " + std::to_string(y) +
                          "); addEventListener('scroll', function () { window.__kelvaScrolled = true; }, {once: true}); "
-                         "window.scrollTo(0, " + std::to_string(y) + "); 'ok'";
+                         "window.scrollTo(0, " +
+                         std::to_string(y) + "); 'ok'";
     return eval(client, script) == "ok" &&
            e2e::waitUntil([&] { return eval(client, "String(window.__kelvaScrolled)") == "true"; }, 10);
 }
 
-constexpr int kX = 160;           // mid-width of the 320-point window
-constexpr int kContentTop = 64;   // the page below the status and navigation bars
+constexpr int kX = 160;          // mid-width of the 320-point window
+constexpr int kContentTop = 64;  // the page below the status and navigation bars
 
 }  // namespace
 
 TEST(Pull, HeaderRefreshesTheHomePageAndShowsLoadingUntilTheLoadEnds) {
     if (needsTools()) GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
     Devsite site;
-    Client client({.configPath = configWithRefreshControl(site, false), .dataDir = e2e::launchedBeforeDataDir(),
-                   .env = {}});
+    Client client(
+        {.configPath = configWithRefreshControl(site, false), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
     ASSERT_TRUE(homeShown(client, site)) << client.errorOutput();
     json before = refresh(client);
     ASSERT_TRUE(before["header"].is_object()) << before.dump();
@@ -127,34 +131,43 @@ TEST(Pull, HeaderRefreshesTheHomePageAndShowsLoadingUntilTheLoadEnds) {
 
     // The header's band above the page, in its own colour, with the page below it.
     Pixels shot;
-    EXPECT_TRUE(e2e::waitUntil([&] {
-        shot = screenshot("pull_header_loading.png", site.scratch());
-        return near(shot, 300, kContentTop + 55, 226, 231, 237);
-    }, 30)) << "no header band in the screenshot";
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+            shot = screenshot("pull_header_loading.png", site.scratch());
+            return near(shot, 300, kContentTop + 55, 226, 231, 237);
+        },
+        30))
+        << "no header band in the screenshot";
 
     ASSERT_EQ(site.control("mode?name=pages&value=ok"), 200);
-    EXPECT_TRUE(e2e::waitUntil([&] {
-        json s = refresh(client);
-        return s["header"]["status"] == "下拉刷新..." && s["offset"] == 0;
-    }, 30)) << refresh(client).dump();
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+            json s = refresh(client);
+            return s["header"]["status"] == "下拉刷新..." && s["offset"] == 0;
+        },
+        30))
+        << refresh(client).dump();
     EXPECT_EQ(homeRequests(site), requests + 1) << "one load for the one pull, none for the drag further down";
-    EXPECT_TRUE(e2e::waitUntil([&] {
-        shot = screenshot("pull_header_done.png", site.scratch());
-        return shot.valid() && !near(shot, 300, kContentTop + 55, 226, 231, 237);
-    }, 30)) << "the header band is gone once loaded";
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+            shot = screenshot("pull_header_done.png", site.scratch());
+            return shot.valid() && !near(shot, 300, kContentTop + 55, 226, 231, 237);
+        },
+        30))
+        << "the header band is gone once loaded";
 
     // The stage's watch over pulls leaves the model's own views their clicks: the
     // second tab of the strip along the bottom.
-    ASSERT_TRUE(run("xdotool mousemove 96 " + std::to_string(client.state()["screen"]["height"].get<int>() - 25) +
-                    " click 1"));
+    ASSERT_TRUE(
+        run("xdotool mousemove 96 " + std::to_string(client.state()["screen"]["height"].get<int>() - 25) + " click 1"));
     EXPECT_TRUE(client.waitForState([](const json& s) { return s["selectedTab"] == 1; }, 10));
 }
 
 TEST(Pull, SystemControlRefreshesOnTheSameDragAndOnTheWheel) {
     if (needsTools()) GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
     Devsite site;
-    Client client({.configPath = configWithRefreshControl(site, true), .dataDir = e2e::launchedBeforeDataDir(),
-                   .env = {}});
+    Client client(
+        {.configPath = configWithRefreshControl(site, true), .dataDir = e2e::launchedBeforeDataDir(), .env = {}});
     ASSERT_TRUE(homeShown(client, site)) << client.errorOutput();
     ASSERT_TRUE(refresh(client)["control"].is_object());
 
@@ -177,10 +190,14 @@ TEST(Pull, SystemControlRefreshesOnTheSameDragAndOnTheWheel) {
         EXPECT_EQ(loading["control"]["title"], "加载中，请稍候...");
         screenshot(std::string("pull_control_") + c.name + ".png", site.scratch());
         ASSERT_EQ(site.control("mode?name=pages&value=ok"), 200);
-        EXPECT_TRUE(e2e::waitUntil([&] {
-            json s = refresh(client);
-            return s["control"]["refreshing"] == false && s["control"]["title"] == "下拉开始刷新" && s["offset"] == 0;
-        }, 30)) << refresh(client).dump();
+        EXPECT_TRUE(e2e::waitUntil(
+            [&] {
+                json s = refresh(client);
+                return s["control"]["refreshing"] == false && s["control"]["title"] == "下拉开始刷新" &&
+                       s["offset"] == 0;
+            },
+            30))
+            << refresh(client).dump();
     }
 
     // A click on a link is still the page's: it loads in place.

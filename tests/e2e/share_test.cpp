@@ -33,8 +33,8 @@ std::pair<int, int> pngSize(const std::string& bytes) {
 class Share : public e2e::HomeClientTest {
 protected:
     bool waitForDocument(const std::string& path) {
-        return e2e::waitUntil([&] { return eval("document.readyState + ' ' + location.pathname") == "complete " + path; },
-                              30);
+        return e2e::waitUntil(
+            [&] { return eval("document.readyState + ' ' + location.pathname") == "complete " + path; }, 30);
     }
     json panel() { return json::parse(client->command("share-panel").value_or("null"), nullptr, false); }
 
@@ -46,10 +46,12 @@ protected:
     }
     json waitForShares(size_t n) {
         json all = json::array();
-        e2e::waitUntil([&] {
-            all = shares();
-            return all.is_array() && all.size() >= n;
-        }, 60);
+        e2e::waitUntil(
+            [&] {
+                all = shares();
+                return all.is_array() && all.size() >= n;
+            },
+            60);
         return all;
     }
     bool waitForLog(const std::string& text) {
@@ -79,11 +81,13 @@ protected:
         open(site.url("/bridge/?fire=setshareinfo"));
         EXPECT_TRUE(waitForDocument("/bridge/"));
         json chrome;
-        e2e::waitUntil([&] {
-            chrome = json::parse(client->command("chrome").value_or("null"), nullptr, false);
-            return chrome.is_object() && chrome["right"].is_array() && !chrome["right"].empty() &&
-                   chrome["right"][0].is_array();
-        }, 30);
+        e2e::waitUntil(
+            [&] {
+                chrome = json::parse(client->command("chrome").value_or("null"), nullptr, false);
+                return chrome.is_object() && chrome["right"].is_array() && !chrome["right"].empty() &&
+                       chrome["right"][0].is_array();
+            },
+            30);
         if (!chrome.is_object() || chrome["right"].empty()) return nullptr;
         tapCentre(chrome["right"][0]);
         return waitForPanel();

@@ -26,8 +26,8 @@ bool run(const std::string& command) { return std::system(command.c_str()) == 0;
 Pixels decode(const std::string& path, const std::string& scratch) {
     Pixels p;
     std::string raw = scratch + "/decoded.rgb", size = scratch + "/decoded.size";
-    if (!run("convert '" + path + "' -depth 8 rgb:'" + raw + "' && identify -format '%w %h' '" + path +
-             "' > '" + size + "'"))
+    if (!run("convert '" + path + "' -depth 8 rgb:'" + raw + "' && identify -format '%w %h' '" + path + "' > '" + size +
+             "'"))
         return p;
     std::ifstream(size) >> p.width >> p.height;
     std::ifstream in(raw, std::ios::binary);
@@ -44,9 +44,8 @@ std::string screenshot(const std::string& name) {
 ::testing::AssertionResult shows(const Pixels& shot, int x, int y, const Pixels& picture, int px, int py) {
     for (int c = 0; c < 3; ++c)
         if (std::abs(shot.channel(x, y, c) - picture.channel(px, py, c)) > 12)
-            return ::testing::AssertionFailure()
-                   << "at " << x << "," << y << " channel " << c << ": " << shot.channel(x, y, c) << " vs "
-                   << picture.channel(px, py, c);
+            return ::testing::AssertionFailure() << "at " << x << "," << y << " channel " << c << ": "
+                                                 << shot.channel(x, y, c) << " vs " << picture.channel(px, py, c);
     return ::testing::AssertionSuccess();
 }
 
@@ -58,9 +57,12 @@ TEST(TabStrip, ScreenshotShowsTheSelectedTabOnTheStrip) {
     Devsite site;
     std::string dataDir = e2e::launchedBeforeDataDir();
     Client client({.configPath = site.configPath(), .dataDir = dataDir, .env = {}});
-    ASSERT_TRUE(client.waitForState([&](const json& s) {
-        return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1");
-    }, 60)) << client.errorOutput();
+    ASSERT_TRUE(client.waitForState(
+        [&](const json& s) {
+            return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1");
+        },
+        60))
+        << client.errorOutput();
 
     std::string images = std::string(KELVA_SOURCE_DIR) + "/resources/images/";
     Pixels tabBackground = decode(images + "tabitembg.jpg", dataDir);
@@ -69,7 +71,7 @@ TEST(TabStrip, ScreenshotShowsTheSelectedTabOnTheStrip) {
 
     json s = client.state();
     int height = s["screen"]["height"].get<int>();
-    int top = height - 50;   // the strip along the window's bottom; the window sits at the origin
+    int top = height - 50;  // the strip along the window's bottom; the window sits at the origin
     // Spots clear of icons and titles: the left edge of a tab, and the one-point gap after tab 0.
     const int tabX[] = {0, 65, 129, 193, 257};
     auto showsSelection = [&](const Pixels& shot, int selected) -> ::testing::AssertionResult {
@@ -89,11 +91,13 @@ TEST(TabStrip, ScreenshotShowsTheSelectedTabOnTheStrip) {
         // the selection, or give up and report what the last picture shows.
         std::string path;
         Pixels shot;
-        e2e::waitUntil([&] {
-            path = screenshot(name);
-            shot = path.empty() ? Pixels{} : decode(path, dataDir);
-            return shot.valid() && showsSelection(shot, selected);
-        }, 30);
+        e2e::waitUntil(
+            [&] {
+                path = screenshot(name);
+                shot = path.empty() ? Pixels{} : decode(path, dataDir);
+                return shot.valid() && showsSelection(shot, selected);
+            },
+            30);
         ASSERT_FALSE(path.empty());
         ASSERT_TRUE(shot.valid());
         EXPECT_TRUE(showsSelection(shot, selected)) << name;

@@ -15,24 +15,25 @@ TEST(Update, PromptAfterTheActivationDelayOpensTheAddress) {
   <url value="http://{{host}}/app/?v=9"/>
   <title>新版本来了</title><text>更快&amp;更稳</text>
   <button1 value="马上升级"/><button2 value="以后再说"/>
-</update></versioninfo>)"), 200);
+</update></versioninfo>)"),
+              200);
     std::string dataDir = e2e::launchedBeforeDataDir();
     // The timer starts at activation, some time after the launch: the prompt can come
     // no sooner than its delay (3 s here, 10 s by default) after the launch.
     auto started = std::chrono::steady_clock::now();
-    e2e::Client client({.configPath = site.configPath(), .dataDir = dataDir, .env = {},
+    e2e::Client client({.configPath = site.configPath(),
+                        .dataDir = dataDir,
+                        .env = {},
                         .configChanges = {{"timing", {{"updateCheckDelaySeconds", 3}}}}});
     ASSERT_TRUE(site.waitForRequest("/", "from=1", 60)) << client.errorOutput();
 
-    ASSERT_TRUE(client.waitForState([](const json& s) { return !s["alert"].is_null(); }, 30))
-        << client.errorOutput();
+    ASSERT_TRUE(client.waitForState([](const json& s) { return !s["alert"].is_null(); }, 30)) << client.errorOutput();
     auto shown = std::chrono::steady_clock::now();
     EXPECT_GE(std::chrono::duration<double>(shown - started).count(), 3.0) << "the check waits for its timer";
     EXPECT_TRUE(site.requests("/iphone/versioninfo.xml").size() >= 1);
 
-    ASSERT_TRUE(client.waitForState([](const json& s) {
-        return !s["alert"].is_null() && s["alert"]["transitioning"] == false;
-    }, 30));
+    ASSERT_TRUE(client.waitForState(
+        [](const json& s) { return !s["alert"].is_null() && s["alert"]["transitioning"] == false; }, 30));
     json alert = client.state()["alert"];
     EXPECT_EQ(alert["title"], "新版本来了");
     EXPECT_EQ(alert["message"], "更快\n更稳\n");

@@ -7,7 +7,8 @@ namespace {
 
 // Fires a bridge request from the page as its script would; answers whether it loaded.
 bool fire(RVQWebViewController& page, const std::string& request) {
-    return kit::ScriptedWebEngine::from(page.webView()->engine())->simulateNavigation(request, kit::NavigationType::Other);
+    return kit::ScriptedWebEngine::from(page.webView()->engine())
+        ->simulateNavigation(request, kit::NavigationType::Other);
 }
 
 std::shared_ptr<RVQWebViewController> topPage(kit::NavigationController& navigation) {
@@ -17,7 +18,10 @@ std::shared_ptr<RVQWebViewController> topPage(kit::NavigationController& navigat
 }  // namespace
 
 TEST_F(PageTest, OpenurlPushesAPageAtTheComposedAddress) {
-    struct Case { const char* url; std::optional<std::string> address; };
+    struct Case {
+        const char* url;
+        std::optional<std::string> address;
+    };
     const Case cases[] = {
         {"%2Fmember%2Fhome.php", "http://m.kelva.com/member/home.php"},
         // An unescaped query is cut at its first "=".
@@ -76,7 +80,8 @@ TEST_F(PageTest, SettitleChangesTitleAndLabel) {
     EXPECT_EQ(page->strTitle(), "我的+礼包");
     EXPECT_EQ(page->titleLabel()->text(), "我的+礼包");
 
-    for (const char* bad : {"kelvacallback://settitle", "kelvacallback://settitle?title=%E6%88", "kelvacallback://settitle?name=x"}) {
+    for (const char* bad :
+         {"kelvacallback://settitle", "kelvacallback://settitle?title=%E6%88", "kelvacallback://settitle?name=x"}) {
         fire(*page, bad);
         EXPECT_EQ(page->strTitle(), "我的+礼包") << bad;
     }
@@ -106,11 +111,14 @@ TEST_F(PageTest, SoundsPlayByNumber) {
 
 TEST_F(PageTest, SetuserinfoReadsRawLeadingIntegers) {
     auto page = showPage();
-    struct Case { const char* query; int msgCount, level; };
-    for (const Case& c : {Case{"msgcount=3&level=abc", 3, 0}, Case{"msgcount=12abc&level=-7", 12, -7},
-                          Case{"msgcount=%33&level=+5", 0, 5}, Case{"level=99999999999", 0, 2147483647},
-                          Case{"msgcount=-99999999999&level=%20%201", -2147483648, 0},
-                          Case{"msgcount=%20%204", 0, 0}}) {
+    struct Case {
+        const char* query;
+        int msgCount, level;
+    };
+    for (const Case& c :
+         {Case{"msgcount=3&level=abc", 3, 0}, Case{"msgcount=12abc&level=-7", 12, -7},
+          Case{"msgcount=%33&level=+5", 0, 5}, Case{"level=99999999999", 0, 2147483647},
+          Case{"msgcount=-99999999999&level=%20%201", -2147483648, 0}, Case{"msgcount=%20%204", 0, 0}}) {
         gMsgCount = gUserLevel = 42;
         fire(*page, std::string("kelvacallback://setuserinfo?") + c.query);
         EXPECT_EQ(gMsgCount, c.msgCount) << c.query;
@@ -202,10 +210,10 @@ TEST_F(PageTest, EveryRequestIsRefusedAndUnknownOnesDoNothing) {
     auto page = showPage();
     auto& e = engine(*page);
     std::size_t loads = e.loads().size();
-    for (const char* request : {"kelvacallback://nosuch?x=1", "kelvacallback://", "kelvacallback:settitle?title=x",
-                                "kelvacallback://SetTitle?title=x", "kelvacallback://logout",
-                                "kelvacallback://selectImage", "kelvacallback://shareWeixin?text=x",
-                                "kelvacallback://shareFromPage", "kelvacallback://uploadImage"}) {
+    for (const char* request :
+         {"kelvacallback://nosuch?x=1", "kelvacallback://", "kelvacallback:settitle?title=x",
+          "kelvacallback://SetTitle?title=x", "kelvacallback://logout", "kelvacallback://selectImage",
+          "kelvacallback://shareWeixin?text=x", "kelvacallback://shareFromPage", "kelvacallback://uploadImage"}) {
         EXPECT_FALSE(fire(*page, request)) << request;
     }
     EXPECT_EQ(e.loads().size(), loads);

@@ -47,7 +47,10 @@ TEST_F(PageTest, OfflineShowsWifiBeforeAnyBridgeCommand) {
     auto page = showPage();
     auto& e = engine(*page);
     setOnline(false);
-    struct Case { const char* url; NavigationType type; };
+    struct Case {
+        const char* url;
+        NavigationType type;
+    };
     for (const Case& c : {Case{"http://m.kelva.com/kf/?from=1", NavigationType::LinkClicked},
                           Case{"kelvacallback://playclick", NavigationType::Other},
                           Case{"kelvacallback://settitle?title=x", NavigationType::LinkClicked}}) {
@@ -121,9 +124,12 @@ TEST_F(PageTest, FormsAndHistoryMovesKeepTheAddress) {
 }
 
 TEST_F(PageTest, LoadFailuresShowTheErrorPageExceptCancelAndMissingRedirect) {
-    struct Case { int code; bool shown; };
-    for (const Case& c : {Case{-1009, true}, Case{-1004, true}, Case{-1001, true}, Case{102, true},
-                          Case{-999, false}, Case{-1010, false}}) {
+    struct Case {
+        int code;
+        bool shown;
+    };
+    for (const Case& c : {Case{-1009, true}, Case{-1004, true}, Case{-1001, true}, Case{102, true}, Case{-999, false},
+                          Case{-1010, false}}) {
         auto page = showPage();
         auto& e = engine(*page);
         e.queueLoadOutcome(kit::ScriptedWebEngine::Outcome::fail(c.code));

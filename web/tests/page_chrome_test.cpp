@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         kit::Screen::mainScreen().setBounds({0, 0, 320, 480});
         PageTest::SetUp();
-        gMessageBubble.reset();   // as at process start
+        gMessageBubble.reset();  // as at process start
         gMsgCount = 0;
         gSystemVersion = "7.0";
     }
@@ -120,7 +120,10 @@ TEST_F(PageChromeTest, TabRootBarHasTheTitleButtonAndThreeRightButtons) {
 }
 
 TEST_F(PageChromeTest, PushedAndMemberPagesHaveBackTitleLabelAndTheirRightButtons) {
-    struct Case { int layout; std::vector<const char*> right; };
+    struct Case {
+        int layout;
+        std::vector<const char*> right;
+    };
     for (const Case& c : {Case{1, {"share.png", "myinfo.png"}}, Case{2, {"share.png"}}}) {
         SCOPED_TRACE(c.layout);
         auto page = shown(c.layout);
@@ -130,7 +133,8 @@ TEST_F(PageChromeTest, PushedAndMemberPagesHaveBackTitleLabelAndTheirRightButton
         ASSERT_TRUE(page->titleLabel());
         EXPECT_EQ(item->titleView(), page->titleLabel());
         ASSERT_EQ(item->rightBarButtonItems().size(), c.right.size());
-        for (size_t i = 0; i < c.right.size(); ++i) expectBarButton(item->rightBarButtonItems()[i], c.right[i], {30, 23});
+        for (size_t i = 0; i < c.right.size(); ++i)
+            expectBarButton(item->rightBarButtonItems()[i], c.right[i], {30, 23});
     }
 }
 
@@ -159,7 +163,7 @@ TEST_F(PageChromeTest, BubbleFrameFollowsLayoutVersionAndCount) {
         int layout;
         const char* version;
         int count;
-        std::optional<kit::Rect> frame;   // none: hidden
+        std::optional<kit::Rect> frame;  // none: hidden
     };
     const Case cases[] = {
         {"tab root under 7.0", 0, "7.0", 1, kit::Rect(212, 25, kBubbleWidth, 15)},
@@ -183,7 +187,7 @@ TEST_F(PageChromeTest, BubbleFrameFollowsLayoutVersionAndCount) {
         SCOPED_TRACE(c.name);
         gSystemVersion = c.version;
         gMsgCount = c.count;
-        auto page = shown(c.layout);   // appearing places the bubble
+        auto page = shown(c.layout);  // appearing places the bubble
         EXPECT_EQ(gMessageBubble, bubble);
         if (!c.frame) {
             EXPECT_TRUE(gMessageBubble->isHidden());
@@ -231,10 +235,11 @@ TEST_F(PageChromeTest, SearchPushesTheSearchPageAndReturningRebuildsTheRootBar) 
     window->setRootViewController(tabs);
     gMsgCount = 2;
     window->makeKeyAndVisible();
-    window->layoutIfNeeded();   // as the first loop turn would
+    window->layoutIfNeeded();  // as the first loop turn would
     expectBubbleOn(*navigation, kit::Rect(212, 25, kBubbleWidth, 15), "2");
 
-    buttonOf(root->navigationItem()->rightBarButtonItems()[1])->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
+    buttonOf(root->navigationItem()->rightBarButtonItems()[1])
+        ->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
     auto search = std::dynamic_pointer_cast<RVQWebViewController>(navigation->topViewController());
     ASSERT_TRUE(search);
@@ -254,7 +259,8 @@ TEST_F(PageChromeTest, SearchPushesTheSearchPageAndReturningRebuildsTheRootBar) 
     EXPECT_EQ(search->navigationItem()->rightBarButtonItems().size(), 2u);
     expectBubbleOn(*navigation, kit::Rect(252, 25, kBubbleWidth, 15), "2");
 
-    buttonOf(search->navigationItem()->leftBarButtonItem())->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
+    buttonOf(search->navigationItem()->leftBarButtonItem())
+        ->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
     ASSERT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_FALSE(tabs->tabBar()->isHidden());
     EXPECT_TRUE(buttonOf(root->navigationItem()->leftBarButtonItem()));
@@ -291,7 +297,7 @@ TEST_F(PageChromeTest, BubbleFollowsTheTabsAndItsTapOpensTheAccountScreenWhereIt
     window->setRootViewController(tabs);
     gMsgCount = 4;
     window->makeKeyAndVisible();
-    window->layoutIfNeeded();   // as the first loop turn would
+    window->layoutIfNeeded();  // as the first loop turn would
     auto nav0 = std::static_pointer_cast<kit::NavigationController>(navs[0]);
     auto nav1 = std::static_pointer_cast<kit::NavigationController>(navs[1]);
     expectBubbleOn(*nav0, kit::Rect(212, 25, kBubbleWidth, 15), "4");
@@ -312,14 +318,14 @@ TEST_F(PageChromeTest, BubbleFollowsTheTabsAndItsTapOpensTheAccountScreenWhereIt
     EXPECT_EQ(host->accountScreensOpened[0], nav1.get());
     EXPECT_TRUE(bubble->isHidden());
     EXPECT_TRUE(tabs->tabBar()->isHidden());
-
 }
 
 TEST_F(PageChromeTest, MyInfoButtonOpensTheAccountScreenAndShareHandsOverThePageContent) {
     gMsgCount = 1;
     auto page = shown(1);
     ASSERT_TRUE(gMessageBubble);
-    buttonOf(page->navigationItem()->rightBarButtonItems()[1])->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
+    buttonOf(page->navigationItem()->rightBarButtonItems()[1])
+        ->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
     ASSERT_EQ(host->accountScreensOpened.size(), 1u);
     EXPECT_EQ(host->accountScreensOpened[0], navigation.get());
     EXPECT_TRUE(gMessageBubble->isHidden());
@@ -329,7 +335,8 @@ TEST_F(PageChromeTest, MyInfoButtonOpensTheAccountScreenAndShareHandsOverThePage
     page->setStrShareLink("http://m.kelva.com/x");
     page->setStrShareTitle("title");
     auto share = GHShare::sharedHandler();
-    buttonOf(page->navigationItem()->rightBarButtonItems()[0])->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
+    buttonOf(page->navigationItem()->rightBarButtonItems()[0])
+        ->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
     EXPECT_EQ(share->strShareImg(), std::nullopt);
     EXPECT_EQ(share->strShareText(), "text");
     EXPECT_EQ(share->strShareLink(), "http://m.kelva.com/x");
@@ -352,7 +359,7 @@ TEST_F(PageChromeTest, TheBubbleDoesNotKeepThePageThatPlacedItAlive) {
     window.reset();
     navigation.reset();
     kit::Application::shared().resetForTesting();
-    kit::RunLoop::runUntil([&] { return page.expired(); }, 30);   // the delayed refresh title lets go too
+    kit::RunLoop::runUntil([&] { return page.expired(); }, 30);  // the delayed refresh title lets go too
     EXPECT_TRUE(page.expired());
     gMessageBubble->sendActionsForControlEvents(kit::ControlEventTouchUpInside);
     EXPECT_TRUE(host->accountScreensOpened.empty());

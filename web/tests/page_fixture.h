@@ -110,7 +110,8 @@ protected:
     std::shared_ptr<kit::AlertView> shownAlert() const {
         for (const auto& w : kit::Application::shared().windows())
             for (const auto& v : w->subviews())
-                if (auto alert = std::dynamic_pointer_cast<kit::AlertView>(v); alert && alert->isVisible()) return alert;
+                if (auto alert = std::dynamic_pointer_cast<kit::AlertView>(v); alert && alert->isVisible())
+                    return alert;
         return nullptr;
     }
 

@@ -11,8 +11,14 @@ namespace {
 const char* kHome = "http://m.kelva.com/?from=1";
 
 struct LoggedIn {
-    LoggedIn() { gIsLogin = true; gDeviceID = "DEV-1"; }
-    ~LoggedIn() { gIsLogin = false; gDeviceID = "iphone"; }
+    LoggedIn() {
+        gIsLogin = true;
+        gDeviceID = "DEV-1";
+    }
+    ~LoggedIn() {
+        gIsLogin = false;
+        gDeviceID = "iphone";
+    }
 };
 
 void store(const std::map<std::string, std::string>& values) {
@@ -30,8 +36,7 @@ TEST_F(PageTest, HomePagePassesTheStoredLoginOnceAtItsFirstFinishedLoad) {
     home->view();
     auto& e = engine(*home);
     ASSERT_EQ(e.scripts().size(), 1u);
-    EXPECT_EQ(e.scripts()[0],
-              "javascript:App.loginWithApp(\"oid\", \"tok\",\"小明\",\"http://q/f.png\",\"DEV-1\")");
+    EXPECT_EQ(e.scripts()[0], "javascript:App.loginWithApp(\"oid\", \"tok\",\"小明\",\"http://q/f.png\",\"DEV-1\")");
     EXPECT_FALSE(home->bIsHomepage());
     home->refreshPage();
     EXPECT_EQ(e.scripts().size(), 1u);
@@ -39,7 +44,10 @@ TEST_F(PageTest, HomePagePassesTheStoredLoginOnceAtItsFirstFinishedLoad) {
 
 TEST_F(PageTest, StoredLoginDataEndsAtTheFirstAbsentValue) {
     LoggedIn login;
-    struct Case { std::map<std::string, std::string> stored; const char* script; };
+    struct Case {
+        std::map<std::string, std::string> stored;
+        const char* script;
+    };
     const Case cases[] = {
         {{{"QQNickName", "n"}, {"QQOpenID", "o"}, {"QQFigureUrl", "f"}},
          "javascript:App.loginWithApp(\"(null)\", \"(null)\",\"(null)\",\"(null)\",\"DEV-1\")"},
@@ -128,10 +136,10 @@ TEST_F(PageTest, LoginScriptEscapesValues) {
 
 // Read back as a string literal, the escaped text is the value itself.
 TEST(ScriptString, ReadsBackUnchanged) {
-    for (std::string value : {std::string("plain"), std::string("\"quoted\""), std::string("back\\slash"),
-                              std::string("line\nbreak\r\ttab"), std::string("\x01\x1f\x7f", 3),
-                              std::string("sep\u2028par\u2029end"), std::string("</script><script>alert(1)</script>"),
-                              std::string("中文 ' single"), std::string("")}) {
+    for (std::string value :
+         {std::string("plain"), std::string("\"quoted\""), std::string("back\\slash"),
+          std::string("line\nbreak\r\ttab"), std::string("\x01\x1f\x7f", 3), std::string("sep\u2028par\u2029end"),
+          std::string("</script><script>alert(1)</script>"), std::string("中文 ' single"), std::string("")}) {
         std::string content = scriptStringContent(value);
         EXPECT_EQ(content.find('\n'), std::string::npos);
         EXPECT_EQ(content.find("</"), std::string::npos);

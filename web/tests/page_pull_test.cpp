@@ -55,7 +55,7 @@ TEST_F(PagePullTest, WithoutTheSystemControlTheHeaderReloadsWhatThePageShows) {
     EXPECT_EQ(soundNames(), (std::vector<std::string>{"psst1.wav", "pop.wav"}));
     EXPECT_EQ(page->url(), kLibao);
 
-    page->refreshPage();   // a load that no pull started ends quietly
+    page->refreshPage();  // a load that no pull started ends quietly
     EXPECT_EQ(soundNames().size(), 2u);
 }
 

@@ -103,7 +103,11 @@ TEST_F(PageTabsTest, PageWithoutHostChangesNoTab) {
 }
 
 TEST_F(PageTabsTest, SwipesMoveBetweenNeighbouringTabs) {
-    struct Case { int from; SwipeDirection direction; int to; };
+    struct Case {
+        int from;
+        SwipeDirection direction;
+        int to;
+    };
     for (const Case& c : {Case{0, SwipeDirection::Right, 0}, Case{1, SwipeDirection::Right, 0},
                           Case{3, SwipeDirection::Left, 4}, Case{4, SwipeDirection::Left, 4}}) {
         tabs->setSelectedIndex(c.from);

@@ -29,8 +29,8 @@ protected:
         PageTest::SetUp();
         kit::Config::setForTesting("hosts.mobile", server.host());
         server.answerWith("1|/uploads/7.jpg");
-        pictures->path = ::testing::TempDir() + "/pick-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jpg";
+        pictures->path =
+            ::testing::TempDir() + "/pick-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jpg";
         kit::ImageContext picture({60, 40}, 1, true);
         picture.context().fillRect(kit::Rect(0, 0, 60, 40), kit::Color::rgb(1, 0.5f, 0));
         std::ofstream(pictures->path, std::ios::binary) << *kit::encodeJPEG(*picture.image(), 0.9f);
@@ -88,7 +88,7 @@ protected:
 };
 
 TEST_F(PhotoPickTest, PickedSquareIsAnnouncedThenUploadedAndTheStripComesBack) {
-    std::vector<std::pair<std::string, std::size_t>> scripts;   // each with the requests the site had then
+    std::vector<std::pair<std::string, std::size_t>> scripts;  // each with the requests the site had then
     engine(*root).setScriptHandler([&](const std::string& script) -> std::optional<std::string> {
         scripts.emplace_back(script, server.requests().size());
         return std::string("ok");
@@ -106,7 +106,8 @@ TEST_F(PhotoPickTest, PickedSquareIsAnnouncedThenUploadedAndTheStripComesBack) {
     EXPECT_FALSE(root->presentedViewController());
     ASSERT_EQ(scripts.size(), 2u);
     EXPECT_EQ(scripts[0], std::make_pair(std::string("javascript:App.Uploading()"), std::size_t{0}));
-    EXPECT_EQ(scripts[1], std::make_pair(std::string(R"(javascript:editor.appbackimg("/uploads/7.jpg"))"), std::size_t{1}));
+    EXPECT_EQ(scripts[1],
+              std::make_pair(std::string(R"(javascript:editor.appbackimg("/uploads/7.jpg"))"), std::size_t{1}));
     // The 40-point square from the middle of the 60 x 40 picture.
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -125,7 +126,7 @@ TEST_F(PhotoPickTest, CancelShowsTheStripAlsoOnAPushedPage) {
         fire(*page, "kelvacallback://uploadImage");
         auto picker = openedPicker(*page);
         ASSERT_TRUE(picker);
-        picker->topViewController()->navigationItem()->rightBarButtonItem()->action()();   // 取消
+        picker->topViewController()->navigationItem()->rightBarButtonItem()->action()();  // 取消
         ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !page->picker_library(); }, 5)) << pushed;
         EXPECT_FALSE(stripHidden()) << pushed;
         EXPECT_FALSE(page->presentedViewController()) << pushed;
@@ -166,7 +167,7 @@ TEST_F(PhotoPickTest, WithoutACameraUploadCameraOffersTheLibrary) {
 
 TEST_F(PhotoPickTest, WithACameraTheLibraryOffersItOnItsFirstScreenOnly) {
     pictures->camera = true;
-    pictures->path = "/nonexistent/none.jpg";   // the library gives nothing: its screen stays
+    pictures->path = "/nonexistent/none.jpg";  // the library gives nothing: its screen stays
     fire(*root, "kelvacallback://uploadImage");
     auto picker = openedPicker(*root);
     ASSERT_TRUE(picker);

@@ -51,16 +51,15 @@ protected:
 
 TEST(UploadSizeRule, ShrinksEachSideByTheFactorOfThePixelCount) {
     struct Case {
-        float width, height, scale;     // points
-        int pixelWidth, pixelHeight;    // uploaded
+        float width, height, scale;   // points
+        int pixelWidth, pixelHeight;  // uploaded
         bool unchanged;
     } cases[] = {
-        {2048, 1024, 1, 1024, 512, false},   // f = 0.5 per side: a quarter of the pixels
-        {512, 1024, 2, 256, 512, false},     // 1024 x 2048 pixels, redrawn at 256 x 512 points, scale 1
-        {1024, 1024, 1, 1024, 1024, true},   // exactly 1048576 pixels
-        {512, 512, 2, 1024, 1024, true},
-        {1000, 600, 1, 1000, 600, true},
-        {3000, 3000, 1, 350, 350, false},    // a 12-megapixel photo's square: 349.5 points, whole pixels
+        {2048, 1024, 1, 1024, 512, false},  // f = 0.5 per side: a quarter of the pixels
+        {512, 1024, 2, 256, 512, false},    // 1024 x 2048 pixels, redrawn at 256 x 512 points, scale 1
+        {1024, 1024, 1, 1024, 1024, true},  // exactly 1048576 pixels
+        {512, 512, 2, 1024, 1024, true},   {1000, 600, 1, 1000, 600, true},
+        {3000, 3000, 1, 350, 350, false},  // a 12-megapixel photo's square: 349.5 points, whole pixels
     };
     for (const auto& c : cases) {
         auto source = picture(c.width, c.height, c.scale);
@@ -106,7 +105,7 @@ TEST_F(PhotoUploadTest, AnswersGiveTheEditorItsPathOrTheFailureAlert) {
     struct Case {
         const char* name;
         std::optional<std::string> answer;
-        std::optional<std::string> script;   // absent: the failure alert
+        std::optional<std::string> script;  // absent: the failure alert
     } cases[] = {
         {"path after the separator", "1|/x/y.jpg", R"(javascript:editor.appbackimg("/x/y.jpg"))"},
         {"the second character is skipped whatever it is", "1/x/y.jpg", R"(javascript:editor.appbackimg("x/y.jpg"))"},
@@ -149,7 +148,7 @@ TEST_F(PhotoUploadTest, UnreachableSiteOrNoPictureEndsInTheAlert) {
     EXPECT_TRUE(tookFailureAlert());
 
     kit::Config::setForTesting("hosts.mobile", server.host());
-    page->imageUpload(nullptr);   // nothing is sent
+    page->imageUpload(nullptr);  // nothing is sent
     EXPECT_TRUE(tookFailureAlert());
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(newScripts().empty());

@@ -65,8 +65,9 @@ private:
                 body = body_;
             }
             if (body) {
-                std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                     std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n" + *body;
+                std::string answer =
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body->size()) +
+                    "\r\nConnection: close\r\n\r\n" + *body;
                 ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
             }
             ::close(fd);

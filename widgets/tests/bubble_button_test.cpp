@@ -19,8 +19,8 @@ class BubbleTest : public testing::Test {
 protected:
     void SetUp() override { Paths::setResourcesDir(KELVA_SOURCE_DIR "/resources"); }
 
-    static std::shared_ptr<TextMessageBubbleViewButton> bubble(const std::optional<std::string>& text,
-                                                               int tail = 0, float maxWidth = 100) {
+    static std::shared_ptr<TextMessageBubbleViewButton> bubble(const std::optional<std::string>& text, int tail = 0,
+                                                               float maxWidth = 100) {
         return std::make_shared<TextMessageBubbleViewButton>(text, white, blueHighlight, tail, maxWidth);
     }
     static Size oneLine(const std::string& text) {
@@ -31,7 +31,11 @@ protected:
 }  // namespace
 
 TEST_F(BubbleTest, TailDirectionChoosesInsetsAndMirroring) {
-    struct Case { int tail; EdgeInsets insets; ImageOrientation orientation; };
+    struct Case {
+        int tail;
+        EdgeInsets insets;
+        ImageOrientation orientation;
+    };
     const Case cases[] = {
         {0, {8, 13, 8, 21}, ImageOrientation::Up},
         {1, {8, 21, 8, 13}, ImageOrientation::UpMirrored},
@@ -78,7 +82,7 @@ TEST_F(BubbleTest, BackgroundsAreTheMaskTintedPerStateAndTheTitleIsOrange) {
     // corner outside the outline clear, the stretched middle of a wide bubble solid.
     b->setFrame({0, 0, 90, 40});
     ImagePtr shown = renderToImage(*b);
-    EXPECT_TRUE(near(shown->pixel(45, 3), white)) << shown->pixel(45, 3);   // top edge, in the stretched middle
+    EXPECT_TRUE(near(shown->pixel(45, 3), white)) << shown->pixel(45, 3);  // top edge, in the stretched middle
     EXPECT_EQ(shown->pixel(0, 0).alpha, 0);
     b->setHighlighted(true);
     shown = renderToImage(*b);
@@ -121,7 +125,7 @@ TEST_F(BubbleTest, FitsAroundItsTitleGrownByTheInsets) {
 TEST_F(BubbleTest, SizeToFitLaysTheImageViewOverTheBounds) {
     auto b = bubble("12");
     EXPECT_EQ(b->bubbleImageView(), nullptr);
-    b->sizeToFit();   // without an image view too
+    b->sizeToFit();  // without an image view too
     auto overlay = std::make_shared<ImageView>(Rect(3, 3, 1, 1));
     b->setBubbleImageView(overlay);
     b->setFrame({40, 40, 0, 0});

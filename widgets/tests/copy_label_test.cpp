@@ -59,8 +59,9 @@ TEST_F(CopyLabelTest, LongPressOffersCopyOnlyAndCopiesTheText) {
     EXPECT_EQ(registrations() - before, 2) << "one registration per action";
 
     window->layoutIfNeeded();
-    kit::Rect copy = menu().buttonFor(kit::MenuAction::Copy)->convertRectTo(
-        menu().buttonFor(kit::MenuAction::Copy)->bounds(), nullptr);
+    kit::Rect copy = menu()
+                         .buttonFor(kit::MenuAction::Copy)
+                         ->convertRectTo(menu().buttonFor(kit::MenuAction::Copy)->bounds(), nullptr);
     window->sendTouch({copy.midX(), copy.midY()});
     EXPECT_EQ(kit::Pasteboard::generalPasteboard().string(), "要复制的话");
     EXPECT_FALSE(menu().isMenuVisible());
@@ -74,13 +75,16 @@ TEST_F(CopyLabelTest, EveryMovementOfThePressStartsTheSelectionAgain) {
     EXPECT_EQ(selection->starts, 5) << "began, three moves, ended";
     EXPECT_EQ(registrations() - before, 5);
     EXPECT_EQ(selection->ends, 0);
-    window->sendTouch({300, 460});   // elsewhere: the menu closes
+    window->sendTouch({300, 460});  // elsewhere: the menu closes
     EXPECT_EQ(selection->ends, 1);
     EXPECT_EQ(registrations(), before);
 }
 
 TEST_F(CopyLabelTest, CopyNeedsAText) {
-    struct Case { std::optional<std::string> text; std::optional<std::string> pasteboard; };
+    struct Case {
+        std::optional<std::string> text;
+        std::optional<std::string> pasteboard;
+    };
     for (const Case& c : {Case{"文字", "文字"}, Case{"", "之前的"}, Case{std::nullopt, "之前的"}}) {
         kit::Pasteboard::generalPasteboard().setString("之前的");
         label->setText(c.text);

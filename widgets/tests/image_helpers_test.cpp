@@ -30,7 +30,7 @@ struct SizeCase {
     const char* name;
     int pixelWidth, pixelHeight;
     float scale;
-    int wantWidth, wantHeight;   // 0: nothing
+    int wantWidth, wantHeight;  // 0: nothing
 };
 
 }  // namespace
@@ -59,8 +59,8 @@ TEST(ImageHelpers, MaskWithColorHasOnePixelPerPointCutToWhole) {
 
 TEST(ImageHelpers, MaskWithColorPaintsOnlyWhereTheMaskLetsThrough) {
     // Left half opaque, a half-transparent column band, the rest transparent.
-    ImagePtr mask = bands(20, 10, 1, {{Rect(0, 0, 10, 10), Color::white(1)},
-                                      {Rect(10, 0, 5, 10), Color::white(0, 0.5f)}});
+    ImagePtr mask =
+        bands(20, 10, 1, {{Rect(0, 0, 10, 10), Color::white(1)}, {Rect(10, 0, 5, 10), Color::white(0, 0.5f)}});
     ImagePtr result = maskWithColor(*mask, tint);
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(near(result->pixel(3, 5), tint)) << result->pixel(3, 5);
@@ -83,8 +83,11 @@ TEST(ImageHelpers, MaskWithImageCoversTheMaskCentredAndCutsToIt) {
     // mask takes r = 0.8 and the rectangle (-20, 0, 80, 40): the first and last
     // bands fall outside, green fills x 0..20 and blue x 20..40. (Stretched to the
     // mask instead, red would show at the left; uncentred, red at 0..20.)
-    ImagePtr receiver = bands(100, 50, 1, {{Rect(0, 0, 25, 50), red}, {Rect(25, 0, 25, 50), green},
-                                           {Rect(50, 0, 25, 50), blue}, {Rect(75, 0, 25, 50), yellow}});
+    ImagePtr receiver = bands(100, 50, 1,
+                              {{Rect(0, 0, 25, 50), red},
+                               {Rect(25, 0, 25, 50), green},
+                               {Rect(50, 0, 25, 50), blue},
+                               {Rect(75, 0, 25, 50), yellow}});
     // The mask lets through the top 30 rows only.
     ImagePtr mask = bands(40, 40, 1, {{Rect(0, 0, 40, 30), Color::white(1)}});
     ImagePtr result = maskWithImage(*receiver, mask);
@@ -102,15 +105,21 @@ TEST(ImageHelpers, MaskWithImageCoversTheMaskCentredAndCutsToIt) {
     ImagePtr tall = bands(10, 100, 1, {{Rect(0, 0, 10, 50), red}, {Rect(0, 50, 10, 50), blue}});
     ImagePtr cut = maskWithImage(*tall, mask);
     ASSERT_NE(cut, nullptr);
-    EXPECT_TRUE(near(cut->pixel(20, 5), red)) << cut->pixel(20, 5);    // rows 180..200 of 400 are red
+    EXPECT_TRUE(near(cut->pixel(20, 5), red)) << cut->pixel(20, 5);  // rows 180..200 of 400 are red
     EXPECT_TRUE(near(cut->pixel(20, 25), blue)) << cut->pixel(20, 25);
 
     EXPECT_EQ(maskWithImage(*receiver, nullptr), nullptr);
-    EXPECT_EQ(maskWithImage(*receiver, solid(1, 1, 2)), nullptr);   // half a point
+    EXPECT_EQ(maskWithImage(*receiver, solid(1, 1, 2)), nullptr);  // half a point
 }
 
 TEST(ImageHelpers, RedrawingGivesTheSizeInPixelsAtScaleOne) {
-    struct Case { const char* name; int pw, ph; float scale; Size size; int wantW, wantH; };
+    struct Case {
+        const char* name;
+        int pw, ph;
+        float scale;
+        Size size;
+        int wantW, wantH;
+    };
     const Case cases[] = {
         {"2000 x 1000 pixels to 500 x 250", 2000, 1000, 1, {500, 250}, 500, 250},
         {"a 2x source to 30 x 7", 20, 10, 2, {30, 7}, 30, 7},
@@ -121,8 +130,9 @@ TEST(ImageHelpers, RedrawingGivesTheSizeInPixelsAtScaleOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ImagePtr source = bands(c.pw, c.ph, c.scale, {{Rect(0, 0, c.pw / 2.0f, c.ph), red},
-                                                      {Rect(c.pw / 2.0f, 0, c.pw / 2.0f, c.ph), blue}});
+        ImagePtr source =
+            bands(c.pw, c.ph, c.scale,
+                  {{Rect(0, 0, c.pw / 2.0f, c.ph), red}, {Rect(c.pw / 2.0f, 0, c.pw / 2.0f, c.ph), blue}});
         ImagePtr results[] = {scaledImage(source, c.size.width, c.size.height), renderAtSize(*source, c.size)};
         for (const auto& result : results) {
             if (c.wantW == 0) {

@@ -36,7 +36,8 @@ protected:
 };
 
 TEST_F(MessageBubbleTest, FittingPutsTheOriginAtMinus21Minus8AndTheTextInside) {
-    auto bubble = MessageBubbleView::initWithText("你好，这是一条比较长的消息，会在两百多点处折行显示出来。", kBlue, kRed, 0);
+    auto bubble =
+        MessageBubbleView::initWithText("你好，这是一条比较长的消息，会在两百多点处折行显示出来。", kBlue, kRed, 0);
     bubble->setFrame({50, 70, 10, 10});
     kit::Size text = bubble->textSize();
     EXPECT_GT(text.height, 20) << "wrapped onto a second line";
@@ -113,7 +114,7 @@ TEST_F(MessageBubbleTest, LongPressHighlightsUntilTheMenuHides) {
     window->layoutIfNeeded();
     auto middle = [&] {
         auto shot = kit::renderToImage(*bubble);
-        return shot->pixel(6, shot->pixelHeight() / 2);   // inside the body, left of the text
+        return shot->pixel(6, shot->pixelHeight() / 2);  // inside the body, left of the text
     };
     Color normal = middle();
     EXPECT_NEAR(normal.blue, 0.95f, 0.06f);

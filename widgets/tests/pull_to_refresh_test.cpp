@@ -28,9 +28,13 @@ public:
 
 // One step of a scroll: the finger moves the content to y (the drag begins with
 // the first such step), the finger lifts, or the content moves without a finger.
-struct Drag { float y; };
+struct Drag {
+    float y;
+};
 struct Release {};
-struct Move { float y; };
+struct Move {
+    float y;
+};
 using Step = std::variant<Drag, Release, Move>;
 
 class PullToRefreshTest : public ::testing::Test {
@@ -98,6 +102,7 @@ TEST_F(PullToRefreshTest, OffsetSequencesWhileDraggingAndAfterTheRelease) {
         float insetTop;
         std::string text;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"exactly -65 stays normal", {Drag{-30}, Drag{-65}}, 0, {}, 0, 0, "下拉刷新..."},
         {"below -65 gets ready", {Drag{-30}, Drag{-65.5f}}, 1, {"psst1.wav"}, 0, 0, "释放开始刷新..."},
@@ -121,6 +126,7 @@ TEST_F(PullToRefreshTest, OffsetSequencesWhileDraggingAndAfterTheRelease) {
         {"the inset stays as last set once the finger lifts",
          {Drag{-70}, Release{}, Drag{-20}, Drag{-35}, Release{}}, 2, {"psst1.wav"}, 1, 35, "正在加载..."},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();

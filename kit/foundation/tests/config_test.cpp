@@ -40,19 +40,23 @@ TEST_F(ConfigFiles, LaterFilesOverrideKeyByKey) {
 
 TEST_F(ConfigFiles, MissingKeyStopsNamingFileAndKey) {
     auto base = file("base.json", R"({"hosts": {"mobile": "m.example"}})");
-    EXPECT_EXIT({
-        Config::load({base});
-        Config::string("hosts.update");
-    }, ::testing::ExitedWithCode(2), "kelva: configuration .*base.json: missing or invalid key hosts.update");
+    EXPECT_EXIT(
+        {
+            Config::load({base});
+            Config::string("hosts.update");
+        },
+        ::testing::ExitedWithCode(2), "kelva: configuration .*base.json: missing or invalid key hosts.update");
 }
 
 TEST_F(ConfigFiles, WrongTypeNamesTheFileThatGaveIt) {
     auto base = file("base.json", R"({"device": {"width": 320}})");
     auto user = file("user.json", R"({"device": {"width": "wide"}})");
-    EXPECT_EXIT({
-        Config::load({base, user});
-        Config::number("device.width");
-    }, ::testing::ExitedWithCode(2), "configuration .*user.json: missing or invalid key device.width");
+    EXPECT_EXIT(
+        {
+            Config::load({base, user});
+            Config::number("device.width");
+        },
+        ::testing::ExitedWithCode(2), "configuration .*user.json: missing or invalid key device.width");
 }
 
 TEST_F(ConfigFiles, MalformedOrMissingFileStops) {

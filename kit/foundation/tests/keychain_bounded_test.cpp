@@ -53,18 +53,18 @@ TEST(KeychainWithoutService, DeadBusAddress) {
 // every call and never answers, like a keyring waiting on an unlock prompt.
 TEST(KeychainWithoutService, ServiceThatNeverAnswers) {
     GError* error = nullptr;
-    GSubprocess* bus = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon", "--session",
-                                        "--nofork", "--print-address=1", nullptr);
+    GSubprocess* bus = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon", "--session", "--nofork",
+                                        "--print-address=1", nullptr);
     ASSERT_NE(bus, nullptr) << (error ? error->message : "");
     GDataInputStream* out = g_data_input_stream_new(g_subprocess_get_stdout_pipe(bus));
     gchar* address = g_data_input_stream_read_line(out, nullptr, nullptr, &error);
     ASSERT_NE(address, nullptr);
 
-    GDBusConnection* silent = g_dbus_connection_new_for_address_sync(
-        address,
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    GDBusConnection* silent =
+        g_dbus_connection_new_for_address_sync(address,
+                                               GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                               nullptr, nullptr, &error);
     ASSERT_NE(silent, nullptr) << (error ? error->message : "");
     GVariant* reply = g_dbus_connection_call_sync(
         silent, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",

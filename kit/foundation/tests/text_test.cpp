@@ -9,24 +9,27 @@
 using namespace kit;
 
 TEST(PercentUnescape, Table) {
-    struct Case { std::string in; std::optional<std::string> out; };
+    struct Case {
+        std::string in;
+        std::optional<std::string> out;
+    };
     const Case cases[] = {
         {"", ""},
         {"plain", "plain"},
-        {"a+b", "a+b"},                              // "+" is not a space
-        {"%2F%3F%3D%26%25", "/?=&%"},                // reserved characters decoded too
-        {"%e5%92%94", "咔"},                          // lower-case hex, bytes read as UTF-8
+        {"a+b", "a+b"},                // "+" is not a space
+        {"%2F%3F%3D%26%25", "/?=&%"},  // reserved characters decoded too
+        {"%e5%92%94", "咔"},           // lower-case hex, bytes read as UTF-8
         {"%E5%92%94%E5%92%94%E7%8E%A9", "咔咔玩"},
-        {"咔%20咔", "咔 咔"},                          // raw UTF-8 around an escape
-        {"%252F", "%2F"},                            // decoded once only
-        {"100%", std::nullopt},                      // "%" at the end
-        {"%4", std::nullopt},                        // one digit
-        {"%zz", std::nullopt},                       // not hex
+        {"咔%20咔", "咔 咔"},    // raw UTF-8 around an escape
+        {"%252F", "%2F"},        // decoded once only
+        {"100%", std::nullopt},  // "%" at the end
+        {"%4", std::nullopt},    // one digit
+        {"%zz", std::nullopt},   // not hex
         {"%%41", std::nullopt},
-        {"%E5%92", std::nullopt},                    // cut UTF-8 sequence
-        {"%FF", std::nullopt},                       // never valid UTF-8
-        {"%C0%AF", std::nullopt},                    // overlong "/"
-        {"%ED%A0%80", std::nullopt},                 // surrogate
+        {"%E5%92", std::nullopt},     // cut UTF-8 sequence
+        {"%FF", std::nullopt},        // never valid UTF-8
+        {"%C0%AF", std::nullopt},     // overlong "/"
+        {"%ED%A0%80", std::nullopt},  // surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(percentUnescape(c.in), c.out) << "input: " << c.in;
 }
@@ -70,8 +73,8 @@ TEST(LeadingInteger, Table) {
         {"abc", 0},
         {"- 5", 0},
         {"0x1A", 0},
-        {"%31", 0},                                  // an escaped digit is no digit
-        {"３", 0},                                    // full-width digit
+        {"%31", 0},  // an escaped digit is no digit
+        {"３", 0},   // full-width digit
         {"2147483647", INT32_MAX},
         {"2147483648", INT32_MAX},
         {"99999999999999999999999", INT32_MAX},
@@ -82,12 +85,16 @@ TEST(LeadingInteger, Table) {
 }
 
 TEST(Format, Table) {
-    struct Case { std::string fmt; std::vector<FormatArg> args; std::string out; };
+    struct Case {
+        std::string fmt;
+        std::vector<FormatArg> args;
+        std::string out;
+    };
     const Case cases[] = {
         {"%@", {std::optional<std::string>()}, "(null)"},
         {"%@", {static_cast<const char*>(nullptr)}, "(null)"},
-        {"%@", {}, "(null)"},                         // missing argument
-        {"%@", {std::string()}, ""},                  // empty is not absent
+        {"%@", {}, "(null)"},         // missing argument
+        {"%@", {std::string()}, ""},  // empty is not absent
         {"a%@b%@c", {std::optional<std::string>(), "x"}, "a(null)bxc"},
         {"status=%@", {7}, "status=7"},
         {"%@", {2.5}, "2.5"},
@@ -126,7 +133,8 @@ TEST(UUID, UpperCaseAndRandom) {
 TEST(Base64, RoundTripAndErrors) {
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-    for (size_t n : {0u, 1u, 2u, 3u, 256u}) EXPECT_EQ(base64Decode(base64Encode(bytes.substr(0, n))), bytes.substr(0, n));
+    for (size_t n : {0u, 1u, 2u, 3u, 256u})
+        EXPECT_EQ(base64Decode(base64Encode(bytes.substr(0, n))), bytes.substr(0, n));
     EXPECT_EQ(base64Encode("a"), "YQ==");
     EXPECT_EQ(base64Decode("YQ=="), "a");
     for (const char* bad : {"abc", "Y===", "YQ=a", "Y!==", "=AAA"}) EXPECT_EQ(base64Decode(bad), std::nullopt) << bad;

@@ -67,7 +67,7 @@ TEST_F(Defaults, TypedReadsOfStringsAndNumbers) {
     defaults.setString("no", std::string("NO"));
     defaults.setString("yes", std::string("YES"));
     defaults.setObject("real", 3.75);
-    EXPECT_EQ(defaults.integerForKey("level"), 12);     // leading-integer rule
+    EXPECT_EQ(defaults.integerForKey("level"), 12);  // leading-integer rule
     EXPECT_EQ(defaults.stringForKey("count"), "7");
     EXPECT_EQ(defaults.stringForKey("real"), "3.75");
     EXPECT_EQ(defaults.integerForKey("real"), 3);
@@ -112,10 +112,12 @@ TEST_F(Defaults, ChangesReachTheFileSoonWithoutAnExplicitSave) {
 }
 
 TEST_F(Defaults, ChangesAreSavedAtExit) {
-    EXPECT_EXIT({
-        defaults.setString("UserName", std::string("咔咔"));
-        std::exit(0);  // no loop turn, no explicit save
-    }, ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            defaults.setString("UserName", std::string("咔咔"));
+            std::exit(0);  // no loop turn, no explicit save
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(onDisk(), (nlohmann::json{{"UserName", "咔咔"}}));
 }
 

@@ -6,21 +6,24 @@
 namespace kit {
 namespace {
 
-const Color red = Color::rgb(1, 0, 0), green = Color::rgb(0, 1, 0), blue = Color::rgb(0, 0, 1),
-            white = Color::white(1), clear = Color::clear();
+const Color red = Color::rgb(1, 0, 0), green = Color::rgb(0, 1, 0), blue = Color::rgb(0, 0, 1), white = Color::white(1),
+            clear = Color::clear();
 
 // 30 x 30 in nine 10 x 10 parts, each its own colour.
 Color partColor(int col, int row) { return Color::rgb(col / 2.f, row / 2.f, 1); }
 ImagePtr nineParts(float scale = 1) {
-    return paintedImage(30, 30, [](int x, int y) { return partColor(x / 10, y / 10); }, scale);
+    return paintedImage(
+        30, 30, [](int x, int y) { return partColor(x / 10, y / 10); }, scale);
 }
 
 TEST(ResizableImage, StretchesTheMiddleAndKeepsTheCaps) {
     BitmapContext bitmap(100, 60);
     bitmap.context().drawImage(*nineParts()->resizable({10, 10, 10, 10}), Rect(0, 0, 100, 60));
-    struct Case { int x, y, col, row; } cases[] = {
-        {0, 0, 0, 0},   {9, 9, 0, 0},    {10, 9, 1, 0},  {89, 9, 1, 0},  {90, 9, 2, 0},  {99, 0, 2, 0},
-        {0, 10, 0, 1},  {50, 30, 1, 1},  {99, 49, 2, 1}, {0, 50, 0, 2},  {50, 59, 1, 2}, {99, 59, 2, 2},
+    struct Case {
+        int x, y, col, row;
+    } cases[] = {
+        {0, 0, 0, 0},  {9, 9, 0, 0},   {10, 9, 1, 0},  {89, 9, 1, 0}, {90, 9, 2, 0},  {99, 0, 2, 0},
+        {0, 10, 0, 1}, {50, 30, 1, 1}, {99, 49, 2, 1}, {0, 50, 0, 2}, {50, 59, 1, 2}, {99, 59, 2, 2},
     };
     for (auto c : cases)
         EXPECT_TRUE(near(bitmap.pixel(c.x, c.y), partColor(c.col, c.row)))
@@ -66,10 +69,10 @@ TEST(MaskClipping, PaintsOnlyWhereTheMaskHasAlpha) {
     BitmapContext bitmap(20, 20);
     auto& context = bitmap.context();
     context.save();
-    context.clipToMask(Rect(0, 0, 20, 20), *mask);   // stretched twice its size
+    context.clipToMask(Rect(0, 0, 20, 20), *mask);  // stretched twice its size
     context.fillRect(Rect(0, 0, 30, 30), green);
     context.restore();
-    context.fillRect(Rect(19, 19, 1, 1), red);        // after restore, no mask
+    context.fillRect(Rect(19, 19, 1, 1), red);  // after restore, no mask
 
     EXPECT_TRUE(near(bitmap.pixel(2, 2), green));
     EXPECT_TRUE(near(bitmap.pixel(8, 10), green));
@@ -91,12 +94,14 @@ TEST(MaskClipping, NothingOutsideTheMaskRectAndImagesAreMaskedToo) {
 }
 
 TEST(ImageContexts, SizesAndScales) {
-    struct Case { Size size; float scale; int w, h; bool valid; } cases[] = {
-        {{10, 10}, 1, 10, 10, true},
-        {{10.6f, 10.2f}, 1, 11, 11, true},   // partial pixels are kept
-        {{240.f / 11, 15}, 2, 44, 30, true},
-        {{0, 10}, 1, 0, 0, false},
-        {{-3, 10}, 1, 0, 0, false},
+    struct Case {
+        Size size;
+        float scale;
+        int w, h;
+        bool valid;
+    } cases[] = {
+        {{10, 10}, 1, 10, 10, true},         {{10.6f, 10.2f}, 1, 11, 11, true},  // partial pixels are kept
+        {{240.f / 11, 15}, 2, 44, 30, true}, {{0, 10}, 1, 0, 0, false},         {{-3, 10}, 1, 0, 0, false},
     };
     for (auto c : cases) {
         ImageContext context(c.size, c.scale);
@@ -115,7 +120,7 @@ TEST(ImageContexts, SizesAndScales) {
 TEST(ImageContexts, DrawsInPointsAndSnapshotsAreCopies) {
     ImageContext context({10, 10}, 2, /*opaque*/ true);
     EXPECT_TRUE(near(context.pixel(0, 0), Color::rgb(0, 0, 0)));
-    context.context().fillRect(Rect(5, 0, 5, 10), red);   // the right half: pixels 10..19
+    context.context().fillRect(Rect(5, 0, 5, 10), red);  // the right half: pixels 10..19
     auto before = context.image();
     context.context().fillRect(Rect(0, 0, 10, 10), blue);
     EXPECT_TRUE(near(before->pixel(9, 5), Color::rgb(0, 0, 0)));

@@ -40,18 +40,21 @@ TEST_F(NamedImages, FindsVariantsWithTheirScale) {
     put("ImageBubbleMask~iphone.png", 40);
     put("images/retina@2x~iphone.png", 8);
     put("arrow.png", 24);
-    put("images/arrow.png", 99);   // resources/ itself comes first
-    std::ofstream(dir_ / "images" / "photo.jpg", std::ios::binary) << *encodeJPEG(*paintedImage(5, 5, [](int, int) {
-        return Color::rgb(0, 0, 1);
-    }), 0.9f);
+    put("images/arrow.png", 99);  // resources/ itself comes first
+    std::ofstream(dir_ / "images" / "photo.jpg", std::ios::binary)
+        << *encodeJPEG(*paintedImage(5, 5, [](int, int) { return Color::rgb(0, 0, 1); }), 0.9f);
 
-    struct Case { const char* name; int pixelWidth; float scale; } cases[] = {
+    struct Case {
+        const char* name;
+        int pixelWidth;
+        float scale;
+    } cases[] = {
         {"plain", 3, 1},
         {"plain.png", 3, 1},
         {"home.png", 30, 1},
         {"home", 30, 1},
         {"unlogon@2x", 120, 2},
-        {"unlogon.png", 120, 2},           // only the @2x file exists
+        {"unlogon.png", 120, 2},  // only the @2x file exists
         {"ImageBubbleMask~iphone", 40, 1},
         {"ImageBubbleMask", 40, 1},
         {"retina", 8, 2},
@@ -83,9 +86,8 @@ TEST_F(NamedImages, MissingBrokenAndOutsideNamesGiveNothing) {
 }
 
 TEST(Codecs, PngRoundTripKeepsEveryPixel) {
-    auto original = paintedImage(7, 5, [](int x, int y) {
-        return Color::rgb(x / 6.f, y / 4.f, 0.5f, x == 0 ? 0.f : 1.f);
-    });
+    auto original =
+        paintedImage(7, 5, [](int x, int y) { return Color::rgb(x / 6.f, y / 4.f, 0.5f, x == 0 ? 0.f : 1.f); });
     auto png = encodePNG(*original);
     ASSERT_TRUE(png);
     EXPECT_EQ(png->substr(1, 3), "PNG");
@@ -145,7 +147,11 @@ TEST(Codecs, LimitedDecodingRefusesVastPicturesAndScalesLargeOnes) {
     ASSERT_FALSE(large.empty());
     EXPECT_EQ(Image::fromData(vast, 200, 4096LL * 4096), nullptr);
 
-    struct Case { int maxSide; long long maxPixels; int width, height; };
+    struct Case {
+        int maxSide;
+        long long maxPixels;
+        int width, height;
+    };
     const Case cases[] = {{200, 4096LL * 4096, 200, 160}, {2000, 0, 1000, 800}, {0, 800000, 1000, 800}};
     for (const auto& c : cases) {
         auto image = Image::fromData(large, c.maxSide, c.maxPixels);

@@ -35,11 +35,15 @@ void expectColors(const std::vector<Color>& actual, const std::vector<Color>& ex
 }
 
 TEST(Photo, TurnsUprightByItsOrientationLikeAnyDecodedPicture) {
-    struct Case { int orientation; int width, height; std::vector<Color> shown; } cases[] = {
+    struct Case {
+        int orientation;
+        int width, height;
+        std::vector<Color> shown;
+    } cases[] = {
         {1, 64, 48, {kRed, kGreen, kBlue, kWhite}},
-        {3, 64, 48, {kWhite, kBlue, kGreen, kRed}},   // turned half way
-        {6, 48, 64, {kBlue, kRed, kWhite, kGreen}},   // a quarter clockwise
-        {8, 48, 64, {kGreen, kWhite, kRed, kBlue}},   // a quarter anticlockwise
+        {3, 64, 48, {kWhite, kBlue, kGreen, kRed}},  // turned half way
+        {6, 48, 64, {kBlue, kRed, kWhite, kGreen}},  // a quarter clockwise
+        {8, 48, 64, {kGreen, kWhite, kRed, kBlue}},  // a quarter anticlockwise
     };
     for (const auto& c : cases) {
         std::string bytes = testing::withExifOrientation(quadrantsJPEG(), c.orientation);
@@ -62,7 +66,10 @@ TEST(Photo, TurnsUprightByItsOrientationLikeAnyDecodedPicture) {
 
 TEST(Photo, DecodesNoMoreThanTheDrawingShows) {
     std::string jpeg = quadrantsJPEG(640, 480);
-    struct Case { double fraction; int width; } cases[] = {
+    struct Case {
+        double fraction;
+        int width;
+    } cases[] = {
         {2, 640}, {1, 640}, {0.51, 640}, {0.5, 320}, {0.26, 320}, {0.25, 160}, {0.13, 160}, {0.125, 80}, {0.01, 80},
     };
     for (const auto& c : cases) {
@@ -81,10 +88,16 @@ TEST(Photo, DecodesNoMoreThanTheDrawingShows) {
 }
 
 TEST(Photo, PartsKeepTheirPixelsAtEveryResolution) {
-    auto photo = Image::photoFromData(testing::withExifOrientation(quadrantsJPEG(640, 480), 6));   // 480 x 640 shown
+    auto photo = Image::photoFromData(testing::withExifOrientation(quadrantsJPEG(640, 480), 6));  // 480 x 640 shown
     auto plain = Image::fromData(testing::withExifOrientation(quadrantsJPEG(640, 480), 6));
-    auto mirrored = plain->withScale(2, ImageOrientation::UpMirrored);   // 240 x 320 points
-    struct Case { const char* name; ImagePtr image; Rect rect; int width, height; Color color; } cases[] = {
+    auto mirrored = plain->withScale(2, ImageOrientation::UpMirrored);  // 240 x 320 points
+    struct Case {
+        const char* name;
+        ImagePtr image;
+        Rect rect;
+        int width, height;
+        Color color;
+    } cases[] = {
         {"photo, blue quadrant", photo, Rect(0, 0, 240, 320), 240, 320, kBlue},
         {"photo, part of green", photo, Rect(250, 330, 200, 300), 200, 300, kGreen},
         {"photo, cut to the picture", photo, Rect(400, 600, 500, 500), 80, 40, kGreen},

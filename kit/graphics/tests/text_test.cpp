@@ -13,7 +13,7 @@ const std::string welcome = "骚年，我刚刚发现了一款基友必备神器
 
 // The family fontconfig picks for a name, and whether it is bold.
 std::pair<std::string, bool> matched(const char* name) {
-    measureText("x", Font::systemFont(12), {kUnlimited, kUnlimited});   // loads the aliases
+    measureText("x", Font::systemFont(12), {kUnlimited, kUnlimited});  // loads the aliases
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -44,7 +44,7 @@ TEST(TextMeasurement, ChineseTextHasASizeInEveryAliasedFont) {
     for (const Font& font : {Font::named("STHeitiSC-Medium", 20), Font::systemFont(12), Font::boldSystemFont(14),
                              Font::named("Helvetica-Bold", 11)}) {
         Size size = measureText("咔咔玩家圈", font, {kUnlimited, kUnlimited});
-        EXPECT_GT(size.width, font.size * 4) << font.name;   // five full-width characters
+        EXPECT_GT(size.width, font.size * 4) << font.name;  // five full-width characters
         EXPECT_GE(size.height, font.size) << font.name;
         EXPECT_LT(size.height, font.size * 2) << font.name;
         EXPECT_EQ(size.width, std::ceil(size.width));
@@ -63,7 +63,7 @@ TEST(TextMeasurement, WrapsInsideTheWidth) {
     EXPECT_GT(twoLines.height, line.height);
     EXPECT_LE(twoLines.height, line.height * 2);
     EXPECT_EQ(measureText(welcome, font, {66, kUnlimited}, LineBreak::WordWrap, 1).height, line.height);
-    EXPECT_EQ(measureText(welcome, font, {66, 1}).height, line.height);   // at least one line
+    EXPECT_EQ(measureText(welcome, font, {66, 1}).height, line.height);  // at least one line
 }
 
 TEST(TextMeasurement, MiddleTruncationStaysOnOneLineInsideTheWidth) {

@@ -56,10 +56,10 @@ TEST(LayeredSceneTest, ViewsAfterAWebViewGoAboveIt) {
         const char* color;
     };
     const Case cases[] = {
-        {0, 50, 10, "0 255 0 255"},   // bar below
-        {0, 15, 35, "255 0 0 255"},   // root background, no badge
-        {1, 15, 35, "0 0 255 255"},   // badge above
-        {1, 50, 10, "0 0 0 0"},       // nothing else above
+        {0, 50, 10, "0 255 0 255"},  // bar below
+        {0, 15, 35, "255 0 0 255"},  // root background, no badge
+        {1, 15, 35, "0 0 255 255"},  // badge above
+        {1, 50, 10, "0 0 0 0"},      // nothing else above
     };
     for (const auto& c : cases)
         EXPECT_EQ(pixel(scene, c.layer, c.x, c.y), c.color) << "layer " << c.layer << " at " << c.x << "," << c.y;

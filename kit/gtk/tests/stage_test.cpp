@@ -18,8 +18,7 @@ namespace {
 class StageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() == 0)
-            setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         gtk_init();
         Gtk::init_gtkmm_internals();
@@ -42,9 +41,9 @@ protected:
 
     std::vector<GtkWidget*> children() const {
         std::vector<GtkWidget*> result;
-        for (GtkWidget* c = gtk_widget_get_first_child(GTK_WIDGET(stage->gobj())); c; c = gtk_widget_get_next_sibling(c))
-            if (gtk_widget_get_visible(c))
-                result.push_back(c);
+        for (GtkWidget* c = gtk_widget_get_first_child(GTK_WIDGET(stage->gobj())); c;
+             c = gtk_widget_get_next_sibling(c))
+            if (gtk_widget_get_visible(c)) result.push_back(c);
         return result;
     }
 
@@ -66,9 +65,9 @@ TEST_F(StageTest, WebWidgetSitsAtItsFrameBetweenLayers) {
     EXPECT_EQ(order[1], widget);
     EXPECT_TRUE(GTK_IS_DRAWING_AREA(order[2]));
     graphene_rect_t placed;
-    RunLoop::runUntil([&] {
-        return gtk_widget_compute_bounds(widget, GTK_WIDGET(stage->gobj()), &placed) && placed.size.height > 0;
-    }, 10);
+    RunLoop::runUntil(
+        [&] { return gtk_widget_compute_bounds(widget, GTK_WIDGET(stage->gobj()), &placed) && placed.size.height > 0; },
+        10);
     EXPECT_EQ(placed.origin.y, 64);
     EXPECT_EQ(placed.size.width, 320);
     EXPECT_EQ(placed.size.height, 366);

@@ -20,7 +20,7 @@ struct RecordedRequest {
     std::string method;
     std::string target;  // path and query exactly as sent
     httplib::Headers headers;
-    std::string body;                  // empty for multipart bodies: httplib takes them apart
+    std::string body;                     // empty for multipart bodies: httplib takes them apart
     httplib::MultipartFormDataMap files;  // ... into these
 
     std::string header(const std::string& name) const {

@@ -25,14 +25,12 @@ inline bool inChild() {
     return parent && namespaceId() != parent;
 }
 
-inline int sh(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
+inline int sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 struct Run {
-    std::string skipReason;   // not empty: no namespace could be made
+    std::string skipReason;  // not empty: no namespace could be made
     bool passed = false;
-    bool skipped = false;     // the child skipped
+    bool skipped = false;  // the child skipped
     std::string output;
 };
 
@@ -61,9 +59,8 @@ inline Run runInChild(const std::string& testName) {
         return run;
     }
     close(fd);
-    std::string command = "unshare -n env KELVA_NETNS_PARENT=" + namespaceId() +
-                          " GIO_USE_NETWORK_MONITOR=netlink '" + self +
-                          "' --gtest_filter=" + testName + " >" + log + " 2>&1";
+    std::string command = "unshare -n env KELVA_NETNS_PARENT=" + namespaceId() + " GIO_USE_NETWORK_MONITOR=netlink '" +
+                          self + "' --gtest_filter=" + testName + " >" + log + " 2>&1";
     run.passed = std::system(command.c_str()) == 0;
     std::ifstream in(log);
     std::stringstream text;
@@ -78,17 +75,15 @@ inline Run runInChild(const std::string& testName) {
 
 // The body of a test that must run in a namespace: in the parent it re-runs the test
 // in a child and reports the child's result; in the child it goes on.
-#define KELVA_RUN_IN_NETWORK_NAMESPACE()                                                     \
-    do {                                                                                     \
-        if (!::kit::netns::inChild()) {                                                      \
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();      \
-            auto run = ::kit::netns::runInChild(std::string(info->test_suite_name()) + "." + \
-                                                info->name());                              \
-            if (!run.skipReason.empty()) GTEST_SKIP() << run.skipReason;                     \
-            if (run.skipped) GTEST_SKIP() << "skipped in the namespace:\n" << run.output;    \
-            EXPECT_TRUE(run.passed) << run.output;                                           \
-            return;                                                                          \
-        }                                                                                    \
-        if (::kit::netns::sh("ip link show lo") != 0)                                        \
-            GTEST_SKIP() << "the ip command is missing";                                     \
+#define KELVA_RUN_IN_NETWORK_NAMESPACE()                                                                               \
+    do {                                                                                                               \
+        if (!::kit::netns::inChild()) {                                                                                \
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();                                \
+            auto run = ::kit::netns::runInChild(std::string(info->test_suite_name()) + "." + info->name());            \
+            if (!run.skipReason.empty()) GTEST_SKIP() << run.skipReason;                                               \
+            if (run.skipped) GTEST_SKIP() << "skipped in the namespace:\n" << run.output;                              \
+            EXPECT_TRUE(run.passed) << run.output;                                                                     \
+            return;                                                                                                    \
+        }                                                                                                              \
+        if (::kit::netns::sh("ip link show lo") != 0) GTEST_SKIP() << "the ip command is missing";                     \
     } while (0)

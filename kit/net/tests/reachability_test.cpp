@@ -17,9 +17,8 @@ namespace {
 class Posts {
 public:
     Posts() {
-        NotificationCenter::defaultCenter().addObserver(
-            this, kReachabilityChangedNotification,
-            [this](const Notification& n) { senders.push_back(n.sender); });
+        NotificationCenter::defaultCenter().addObserver(this, kReachabilityChangedNotification,
+                                                        [this](const Notification& n) { senders.push_back(n.sender); });
     }
     ~Posts() { NotificationCenter::defaultCenter().removeObserver(this); }
     int from(const Reachability* monitor) const {
@@ -35,7 +34,10 @@ protected:
 };
 
 TEST_F(ReachabilityTest, StatusFollowsAvailabilityAndMetering) {
-    struct Case { bool available, metered; NetworkStatus internet; };
+    struct Case {
+        bool available, metered;
+        NetworkStatus internet;
+    };
     const Case cases[] = {
         {false, false, NetworkStatus::NotReachable},
         {false, true, NetworkStatus::NotReachable},
@@ -129,18 +131,22 @@ TEST(SystemReachability, FollowsTheDefaultRoute) {
 
     ASSERT_EQ(netns::sh("ip link set lo up"), 0);
     ASSERT_EQ(netns::sh("ip route add default dev lo"), 0);
-    EXPECT_TRUE(RunLoop::runUntil([&] {
-        return internet->currentReachabilityStatus() == NetworkStatus::ReachableViaWiFi &&
-               host->currentReachabilityStatus() == NetworkStatus::ReachableViaWiFi;
-    }, 10));
+    EXPECT_TRUE(RunLoop::runUntil(
+        [&] {
+            return internet->currentReachabilityStatus() == NetworkStatus::ReachableViaWiFi &&
+                   host->currentReachabilityStatus() == NetworkStatus::ReachableViaWiFi;
+        },
+        10));
     EXPECT_EQ(posts.from(internet.get()), 1);
     EXPECT_EQ(posts.from(host.get()), 1);
 
     ASSERT_EQ(netns::sh("ip route del default"), 0);
-    EXPECT_TRUE(RunLoop::runUntil([&] {
-        return internet->currentReachabilityStatus() == NetworkStatus::NotReachable &&
-               host->currentReachabilityStatus() == NetworkStatus::NotReachable;
-    }, 10));
+    EXPECT_TRUE(RunLoop::runUntil(
+        [&] {
+            return internet->currentReachabilityStatus() == NetworkStatus::NotReachable &&
+                   host->currentReachabilityStatus() == NetworkStatus::NotReachable;
+        },
+        10));
     EXPECT_EQ(posts.from(internet.get()), 2);
     EXPECT_EQ(posts.from(host.get()), 2);
 }

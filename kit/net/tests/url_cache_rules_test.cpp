@@ -16,7 +16,15 @@ URLResponse answer(long status, HeaderFields headers) {
 }
 
 TEST(URLCacheRulesTest, FreshnessLifetimeFollowsTheAnswersFields) {
-    struct Case { const char* name; std::string method; HeaderFields requestFields; long status; HeaderFields fields; std::optional<long> seconds; };
+    struct Case {
+        const char* name;
+        std::string method;
+        HeaderFields requestFields;
+        long status;
+        HeaderFields fields;
+        std::optional<long> seconds;
+    };
+    // clang-format off
     const Case cases[] = {
         {"max-age", "GET", {}, 200, {{"Cache-Control", "public, max-age=60"}}, 60},
         {"max-age less age", "GET", {}, 200, {{"Cache-Control", "max-age=60"}, {"Age", "15"}}, 45},
@@ -34,6 +42,7 @@ TEST(URLCacheRulesTest, FreshnessLifetimeFollowsTheAnswersFields) {
         {"varies", "GET", {}, 200, {{"Cache-Control", "max-age=60"}, {"Vary", "Cookie"}}, std::nullopt},
         {"request says no-store", "GET", {{"Cache-Control", "no-store"}}, 200, {{"Cache-Control", "max-age=60"}}, std::nullopt},
     };
+    // clang-format on
     for (const auto& c : cases) {
         URLRequest request;
         request.method = c.method;

@@ -226,7 +226,8 @@ TEST_F(URLLoaderTest, FreshAnswersComeFromTheCacheUnlessTheRequestIgnoresIt) {
     EXPECT_EQ(hits("/fresh"), 1u);
     EXPECT_EQ(URLCache::shared().entryCount(), 1u);
 
-    auto reload = URLLoader::sendSynchronous(get(server.url("/fresh"), CachePolicy::ReloadIgnoringLocalAndRemoteCacheData));
+    auto reload =
+        URLLoader::sendSynchronous(get(server.url("/fresh"), CachePolicy::ReloadIgnoringLocalAndRemoteCacheData));
     EXPECT_EQ(reload.data, "fresh");
     EXPECT_EQ(hits("/fresh"), 2u);
     EXPECT_EQ(server.lastRequest().header("Cache-Control"), "no-cache");
@@ -245,7 +246,10 @@ TEST_F(URLLoaderTest, NoStoreAnswersAreNeverCached) {
 }
 
 TEST_F(URLLoaderTest, FailuresCarryTheirCodesAndNoResponse) {
-    struct Case { std::string url; int code; };
+    struct Case {
+        std::string url;
+        int code;
+    };
     const Case cases[] = {
         {"http://127.0.0.1:" + std::to_string(kit::testing::closedPort()) + "/", URLErrorCode::CannotConnectToHost},
         {"not an address", URLErrorCode::BadURL},
@@ -263,7 +267,7 @@ TEST_F(URLLoaderTest, FailuresCarryTheirCodesAndNoResponse) {
 }
 
 TEST_F(URLLoaderTest, TimeOutGivesTheTimedOutCode) {
-    slowDelayMs = 3000;   // far beyond the time-out, however slow the machine
+    slowDelayMs = 3000;  // far beyond the time-out, however slow the machine
     auto r = get(server.url("/slow"));
     r.timeoutSeconds = 0.2;
     auto result = URLLoader::sendSynchronous(r);
@@ -309,7 +313,8 @@ TEST(CurlLibrary, IsOpenedByTheFirstTransfer) {
             res.set_content(req.body, "application/octet-stream");
         });
         s.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo-get"); });
-        s.Get("/echo-get", [](const httplib::Request&, httplib::Response& res) { res.set_content("here", "text/plain"); });
+        s.Get("/echo-get",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("here", "text/plain"); });
     }};
     URLRequest post;
     post.url = server.url("/echo");

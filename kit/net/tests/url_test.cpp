@@ -22,6 +22,7 @@ TEST(URLTest, ParsesAbsoluteAddressesIntoTheirParts) {
         Text query;
         Text fragment;
     };
+    // clang-format off
     const Case cases[] = {
         {"HTTP://Example.COM/a?b#c", "HTTP://Example.COM/a?b#c", "http", none, "Example.COM", {}, 80, "/a", "b", "c"},
         {"https://h", "https://h", "https", none, "h", {}, 443, "", none, none},
@@ -51,6 +52,7 @@ TEST(URLTest, ParsesAbsoluteAddressesIntoTheirParts) {
         {"http:///x", "http:///x", "http", none, none, {}, 80, "/x", none, none},
         {"file:///usr/share/", "file:///usr/share/", "file", none, none, {}, {}, "/usr/share/", none, none},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         auto url = URL::parse(c.input);
@@ -69,17 +71,17 @@ TEST(URLTest, ParsesAbsoluteAddressesIntoTheirParts) {
 }
 
 TEST(URLTest, RefusesTextThatIsNoAbsoluteAddress) {
-    for (const char* input : {"", "//h/x", "x/y", "/path", "://h", "1http://h", "http://h:abc/", "http://h:99999/",
-                              "http://[::1/", "http://a%2Fb/", "http://a%40evil.com/", "http://a%3A80/",
-                              "http://%25/", "kelvacallback://op%2Fme?x=1"}) {
+    for (const char* input :
+         {"", "//h/x", "x/y", "/path", "://h", "1http://h", "http://h:abc/", "http://h:99999/", "http://[::1/",
+          "http://a%2Fb/", "http://a%40evil.com/", "http://a%3A80/", "http://%25/", "kelvacallback://op%2Fme?x=1"}) {
         SCOPED_TRACE(input);
         EXPECT_FALSE(URL::parse(input));
     }
 }
 
 TEST(URLTest, EscapingHappensOnce) {
-    for (const char* input : {"http://h/中?q=中文&r=%E4%B8%AD", "a b\t\x7f", "100%", "%%41", "%4", "\xff\xfe",
-                              "http://h/%C3%A4%C2%B8"}) {
+    for (const char* input :
+         {"http://h/中?q=中文&r=%E4%B8%AD", "a b\t\x7f", "100%", "%%41", "%4", "\xff\xfe", "http://h/%C3%A4%C2%B8"}) {
         SCOPED_TRACE(input);
         std::string once = URL::escaped(input);
         EXPECT_EQ(URL::escaped(once), once);
@@ -91,7 +93,12 @@ TEST(URLTest, EscapingHappensOnce) {
 }
 
 TEST(URLTest, ComparesOriginsWithDefaultPorts) {
-    struct Case { const char* a; const char* b; bool same; };
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    // clang-format off
     const Case cases[] = {
         {"http://a.com", "http://A.COM:80/x?y", true},
         {"https://a.com:443/", "https://a.com/z", true},
@@ -106,6 +113,7 @@ TEST(URLTest, ComparesOriginsWithDefaultPorts) {
         {"file:///x", "file:///x", false},
         {"kelvacallback://openurl", "kelvacallback://OPENURL?x", true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         auto a = URL::parse(c.a);
@@ -117,7 +125,11 @@ TEST(URLTest, ComparesOriginsWithDefaultPorts) {
 }
 
 TEST(URLTest, SchemeHostPortLeavesUserInfoAndPathOut) {
-    struct Case { const char* input; Text out; };
+    struct Case {
+        const char* input;
+        Text out;
+    };
+    // clang-format off
     const Case cases[] = {
         {"HTTP://u:p@Site.com:8080/a?b#c", "http://Site.com:8080"},
         {"http://site.com/a", "http://site.com"},
@@ -126,6 +138,7 @@ TEST(URLTest, SchemeHostPortLeavesUserInfoAndPathOut) {
         {"mailto:a@b.com", none},
         {"http:///x", none},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(URL::parse(c.input)->schemeHostPort(), c.out);
@@ -135,7 +148,11 @@ TEST(URLTest, SchemeHostPortLeavesUserInfoAndPathOut) {
 TEST(URLTest, ResolvesReferencesAgainstABase) {
     auto base = URL::parse("http://h.com:81/a/b?c#d");
     ASSERT_TRUE(base);
-    struct Case { const char* reference; Text out; };
+    struct Case {
+        const char* reference;
+        Text out;
+    };
+    // clang-format off
     const Case cases[] = {
         {"../x?e#f", "http://h.com:81/x?e#f"},
         {"x", "http://h.com:81/a/x"},
@@ -149,6 +166,7 @@ TEST(URLTest, ResolvesReferencesAgainstABase) {
         {"%E4%B8%AD", "http://h.com:81/a/%E4%B8%AD"},
         {"http://h:abc/", none},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);
         auto joined = base->resolve(c.reference);
@@ -157,11 +175,16 @@ TEST(URLTest, ResolvesReferencesAgainstABase) {
 }
 
 TEST(URLTest, WebAddressesAreHttpOrHttpsWithAHost) {
-    struct Case { const char* input; bool web; };
+    struct Case {
+        const char* input;
+        bool web;
+    };
+    // clang-format off
     const Case cases[] = {
         {"http://h/", true}, {"HTTPS://h", true}, {"ftp://h/", false}, {"http:///x", false},
         {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(URL::parse(c.input)->isWeb(), c.web);

@@ -7,14 +7,14 @@ using kit::JSONValue;
 namespace {
 
 TEST(JSONTest, MalformedTextIsAbsentAndOnlyObjectsAreObjects) {
-    struct Case { std::string text; bool parses; bool object; };
+    struct Case {
+        std::string text;
+        bool parses;
+        bool object;
+    };
     const Case cases[] = {
-        {R"({"a":1})", true, true},
-        {R"([1,2])", true, false},
-        {R"("s")", true, false},
-        {R"({"a":)", false, false},
-        {"", false, false},
-        {"{\"a\":\"\xff\"}", false, false},  // not UTF-8
+        {R"({"a":1})", true, true}, {R"([1,2])", true, false}, {R"("s")", true, false},
+        {R"({"a":)", false, false}, {"", false, false},        {"{\"a\":\"\xff\"}", false, false},  // not UTF-8
     };
     for (const auto& c : cases) {
         EXPECT_EQ(JSONValue::parse(c.text).has_value(), c.parses) << c.text;

@@ -3,7 +3,10 @@
 #include "kit/services/qq_login.h"
 
 TEST(QQAnswers, OpenIdFromTheCallbackForm) {
-    struct Case { std::string text; std::optional<std::string> openId; };
+    struct Case {
+        std::string text;
+        std::optional<std::string> openId;
+    };
     const Case cases[] = {
         {"callback( {\"client_id\":\"100371282\",\"openid\":\"1F3A\"} );\n", std::string("1F3A")},
         {"{\"openid\":\"X\"}", std::string("X")},

@@ -50,10 +50,10 @@ protected:
     // Shares and waits for the outcome.
     Outcome share(const ShareContent& content, ShareTarget target) {
         std::vector<Outcome> outcomes;
-        SharingClient::shared().shareContent(content, target, true,
-                                             [&](ShareTarget t, ShareResponseState s, const std::optional<ShareError>& e) {
-                                                 outcomes.push_back({t, s, e});
-                                             });
+        SharingClient::shared().shareContent(
+            content, target, true, [&](ShareTarget t, ShareResponseState s, const std::optional<ShareError>& e) {
+                outcomes.push_back({t, s, e});
+            });
         EXPECT_TRUE(RunLoop::runUntil(
             [&] { return !outcomes.empty() && outcomes.back().state != ShareResponseState::Begin; }, 60));
         return outcomes.empty() ? Outcome{target, ShareResponseState::Cancel, {}} : outcomes.back();
@@ -69,10 +69,9 @@ protected:
 TEST_F(SharingClientTest, AShareCarriesTheRecordThePictureAndTheTargetsKeys) {
     LogCapture log;
     std::vector<ShareResponseState> states;
-    SharingClient::shared().shareContent(sample(), ShareTarget::SinaWeibo, true,
-                                         [&](ShareTarget, ShareResponseState s, const std::optional<ShareError>&) {
-                                             states.push_back(s);
-                                         });
+    SharingClient::shared().shareContent(
+        sample(), ShareTarget::SinaWeibo, true,
+        [&](ShareTarget, ShareResponseState s, const std::optional<ShareError>&) { states.push_back(s); });
     // While it is on its way the notice says so.
     ASSERT_TRUE(StatusNotice::current());
     EXPECT_EQ(StatusNotice::current()->text(), "正在分享...");

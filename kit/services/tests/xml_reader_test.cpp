@@ -7,7 +7,10 @@ using kit::XMLDocument;
 namespace {
 
 TEST(XMLReaderTest, ParseGivesARootOnlyForWellFormedDocuments) {
-    struct Case { std::string bytes; std::optional<std::string> root; };
+    struct Case {
+        std::string bytes;
+        std::optional<std::string> root;
+    };
     const Case cases[] = {
         {"<versioninfo><update/></versioninfo>", "versioninfo"},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>", "a"},
@@ -40,16 +43,15 @@ TEST(XMLReaderTest, ParseGivesARootOnlyForWellFormedDocuments) {
 }
 
 TEST(XMLReaderTest, ReadsChildrenAttributesAndTextAsWritten) {
-    auto doc = XMLDocument::parse(
-        "<root>"
-        "  <deep><version value=\"9.9\"/></deep>"
-        "  <version value=\"1.2\" other=\"x\">ignored</version>"
-        "  <version value=\"3.4\"/>"
-        "  <url value=\"http://h/p?a=1&amp;b=2\"/>"
-        "  <text>one&amp;two &lt;b&gt; &#20320;</text>"
-        "  <mixed>a<!-- note -->b<![CDATA[<c>]]></mixed>"
-        "  <empty value=\"\"></empty>"
-        "</root>");
+    auto doc = XMLDocument::parse("<root>"
+                                  "  <deep><version value=\"9.9\"/></deep>"
+                                  "  <version value=\"1.2\" other=\"x\">ignored</version>"
+                                  "  <version value=\"3.4\"/>"
+                                  "  <url value=\"http://h/p?a=1&amp;b=2\"/>"
+                                  "  <text>one&amp;two &lt;b&gt; &#20320;</text>"
+                                  "  <mixed>a<!-- note -->b<![CDATA[<c>]]></mixed>"
+                                  "  <empty value=\"\"></empty>"
+                                  "</root>");
     ASSERT_TRUE(doc);
     auto root = doc->root();
     EXPECT_EQ(root.child("version").attribute("value"), "1.2");  // first direct child only
@@ -57,7 +59,10 @@ TEST(XMLReaderTest, ReadsChildrenAttributesAndTextAsWritten) {
     EXPECT_EQ(root.child("text").text(), "one&amp;two &lt;b&gt; &#20320;");
     EXPECT_EQ(root.child("mixed").text(), "ab<c>");
 
-    struct Case { std::string child, attribute, value, text; bool present; };
+    struct Case {
+        std::string child, attribute, value, text;
+        bool present;
+    };
     const Case cases[] = {
         {"empty", "value", "", "", true},
         {"version", "missing", "", "ignored", true},
@@ -75,9 +80,8 @@ TEST(XMLReaderTest, ReadsChildrenAttributesAndTextAsWritten) {
 // A document type could declare entities; none is ever expanded, and a
 // document that brings one is not read at all.
 TEST(XMLReaderTest, DocumentTypesAreRefused) {
-    EXPECT_FALSE(XMLDocument::parse(
-        "<!DOCTYPE r [<!ENTITY x \"expanded\"><!ENTITY f SYSTEM \"file:///etc/passwd\">]>"
-        "<r a=\"&x;\">&x;&f;</r>"));
+    EXPECT_FALSE(XMLDocument::parse("<!DOCTYPE r [<!ENTITY x \"expanded\"><!ENTITY f SYSTEM \"file:///etc/passwd\">]>"
+                                    "<r a=\"&x;\">&x;&f;</r>"));
     EXPECT_FALSE(XMLDocument::parse("<!DOCTYPE r><r/>"));
 }
 

@@ -42,8 +42,12 @@ TEST_F(AlertTest, TallTextsScrollInsideABoxThatFitsTheWindow) {
     for (int i = 1; i <= 40; ++i) lines += "第" + std::to_string(i) + "行：修复了一些问题\n";
     std::string longTitle;
     for (int i = 0; i < 30; ++i) longTitle += "咔咔玩家圈升级了 ";
-    struct Case { std::string title, message; bool scrolls; };
-    const Case cases[] = {{"升级", lines, true}, {longTitle, lines, true}, {longTitle, "", false}, {"升级", "short", false}};
+    struct Case {
+        std::string title, message;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"升级", lines, true}, {longTitle, lines, true}, {longTitle, "", false}, {"升级", "short", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title.substr(0, 12) + "/" + std::to_string(c.message.size()));
         int ran = 0;
@@ -87,7 +91,7 @@ TEST_F(AlertTest, ForcedFormHasOneFullWidthButton) {
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(alert->superview(), nullptr);
 
-    tapAt(button);   // gone: a second tap reaches nothing
+    tapAt(button);  // gone: a second tap reaches nothing
     EXPECT_EQ(ran, 1);
 }
 
@@ -120,7 +124,7 @@ TEST_F(AlertTest, DrawsTheBoxOverADimmedWindowAlsoWhileGrowingIn) {
         alert->setTransitionStyle(style);
         alert->show();
         window->layoutIfNeeded();
-        if (style == AlertTransitionStyle::Bounce) RunLoop::runFor(0.3);   // partway, larger than half
+        if (style == AlertTransitionStyle::Bounce) RunLoop::runFor(0.3);  // partway, larger than half
 
         ImagePtr shot = renderToImage(*window);
         Rect box = alert->box()->frame();
@@ -128,7 +132,7 @@ TEST_F(AlertTest, DrawsTheBoxOverADimmedWindowAlsoWhileGrowingIn) {
         Color corner = shot->pixel(2, 2);
         EXPECT_EQ(centre.green, 1) << static_cast<int>(style);
         EXPECT_LT(centre.red, 0.01f);
-        EXPECT_NEAR(corner.red, 0.6f, 0.02f);   // white under 40% black
+        EXPECT_NEAR(corner.red, 0.6f, 0.02f);  // white under 40% black
         alert->dismiss(false);
         HandlerAlertView::setDefaultViewBackgroundColor(Color::white(1));
     }

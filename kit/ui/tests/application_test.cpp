@@ -40,12 +40,12 @@ protected:
 TEST_F(ApplicationTest, LifeCycleEventsReachTheDelegateInOrder) {
     EXPECT_TRUE(app.launch({{"key", "value"}}));
     app.becomeActive();
-    app.becomeActive();         // already active: nothing new
-    app.enterBackground();      // resigns first
+    app.becomeActive();     // already active: nothing new
+    app.enterBackground();  // resigns first
     app.enterForeground();
     app.becomeActive();
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"launch(1)", "active", "resign", "background",
-                                                         "foreground", "active"}));
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"launch(1)", "active", "resign", "background", "foreground", "active"}));
     EXPECT_EQ(app.applicationState(), ApplicationState::Active);
 }
 
@@ -54,12 +54,12 @@ TEST_F(ApplicationTest, LifeCycleEventsReachTheDelegateInOrder) {
 TEST_F(ApplicationTest, WindowEventsMakeTheClientActiveOncePerShowOrRestore) {
     app.launch();
     app.windowShown();
-    for (int i = 0; i < 3; ++i) app.windowMinimised(false);   // focus changes update the state too
+    for (int i = 0; i < 3; ++i) app.windowMinimised(false);  // focus changes update the state too
     app.windowMinimised(true);
     app.windowMinimised(true);
     app.windowMinimised(false);
     app.windowMinimised(false);
-    app.enterBackground();   // hidden
+    app.enterBackground();  // hidden
     app.windowShown();
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"launch(0)", "active", "resign", "background", "foreground",
                                                          "active", "resign", "background", "foreground", "active"}));
@@ -71,7 +71,10 @@ TEST_F(ApplicationTest, IncomingURLsAndOpeningAddresses) {
     EXPECT_EQ(delegate->calls.back(), "open kelvacallback://x from (null)");
 
     std::vector<std::string> opened;
-    app.setURLOpener([&](const std::string& url) { opened.push_back(url); return true; });
+    app.setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     EXPECT_TRUE(app.openURL("http://example.com/"));
     EXPECT_FALSE(app.openURL("")) << "nothing to open";
     EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/"}));

@@ -29,7 +29,11 @@ protected:
 };
 
 TEST_F(TouchTest, TouchUpInsideFiresOnlyWhenTheTouchEndsInside) {
-    struct Case { const char* name; std::vector<Point> path; std::vector<std::string> expected; };
+    struct Case {
+        const char* name;
+        std::vector<Point> path;
+        std::vector<std::string> expected;
+    };
     const Case cases[] = {
         {"tap inside", {{120, 110}}, {"down(highlighted)", "upInside"}},
         {"tap outside", {{10, 10}}, {}},
@@ -69,9 +73,9 @@ TEST_F(TouchTest, HandlersMayRemoveThemselvesWhileFiring) {
 TEST_F(TouchTest, DragOnScrollContentMovesTheOffsetAndCancelsTheButton) {
     auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 320, 400));
     scroll->setContentSize({320, 1000});
-    scroll->addSubview(button);   // button now inside the content
+    scroll->addSubview(button);  // button now inside the content
     window->addSubview(scroll);
-    std::vector<std::pair<float, bool>> seen;   // offset y, dragging
+    std::vector<std::pair<float, bool>> seen;  // offset y, dragging
     int token = scroll->addOffsetObserver([&](Point p) { seen.push_back({p.y, scroll->isDragging()}); });
 
     window->sendTouches({{120, 110}, {120, 100}, {120, 60}, {120, 10}});
@@ -138,9 +142,9 @@ TEST_F(TouchTest, PagingSnapsToTheNearestPage) {
     scroll->setContentSize({960, 480});
     scroll->setPagingEnabled(true);
     window->addSubview(scroll);
-    window->sendTouches({{300, 200}, {280, 200}, {100, 200}, {50, 200}});   // 230 past the threshold
+    window->sendTouches({{300, 200}, {280, 200}, {100, 200}, {50, 200}});  // 230 past the threshold
     EXPECT_EQ(scroll->contentOffset(), Point(320, 0));
-    window->sendTouches({{300, 200}, {280, 200}, {250, 200}});             // a short drag springs back
+    window->sendTouches({{300, 200}, {280, 200}, {250, 200}});  // a short drag springs back
     EXPECT_EQ(scroll->contentOffset(), Point(320, 0));
 }
 

@@ -84,7 +84,7 @@ TEST_F(ImagePickerTest, EditingHandsOverTheSquareTheUserMovedAndResized) {
     EXPECT_EQ(crop->useButton()->currentTitle(), "使用");
     EXPECT_EQ(crop->cancelButton()->currentTitle(), "取消");
 
-    crop->moveCropTo({100, 5});   // kept inside the picture
+    crop->moveCropTo({100, 5});  // kept inside the picture
     EXPECT_EQ(crop->cropRect(), Rect(20, 0, 20, 20));
     crop->moveCropTo({10, 0});
 
@@ -92,22 +92,24 @@ TEST_F(ImagePickerTest, EditingHandsOverTheSquareTheUserMovedAndResized) {
     window->layoutIfNeeded();
     auto toWindow = [&](Rect r) { return crop->view()->convertRectTo(r, nullptr); };
     Rect frame = toWindow(crop->cropFrame());
-    float k = frame.width() / 20;   // screen points per picture point
-    window->sendTouches({{frame.midX(), frame.midY()}, {frame.midX() + 2 * k, frame.midY() + 3 * k},
+    float k = frame.width() / 20;  // screen points per picture point
+    window->sendTouches({{frame.midX(), frame.midY()},
+                         {frame.midX() + 2 * k, frame.midY() + 3 * k},
                          {frame.midX() + 5 * k, frame.midY() + 3 * k}});
     EXPECT_EQ(crop->cropRect(), Rect(15, 0, 20, 20));
     frame = toWindow(crop->cropFrame());
-    window->sendTouches({{frame.maxX() - 2, frame.maxY() - 2}, {frame.maxX() - 2 - 6 * k, frame.maxY() - 2 - 6 * k},
+    window->sendTouches({{frame.maxX() - 2, frame.maxY() - 2},
+                         {frame.maxX() - 2 - 6 * k, frame.maxY() - 2 - 6 * k},
                          {frame.maxX() - 2 - 10 * k, frame.maxY() - 2 - 12 * k}});
-    EXPECT_EQ(crop->cropRect(), Rect(15, 0, 10, 10));   // the side follows the longer way of the drag
+    EXPECT_EQ(crop->cropRect(), Rect(15, 0, 10, 10));  // the side follows the longer way of the drag
     // Each corner grows the square as far as the picture allows.
     using Corner = ImagePickerController::CropScreen::Corner;
     crop->dragCorner(Corner::TopLeft, {-50, -50});
-    EXPECT_EQ(crop->cropRect(), Rect(15, 0, 10, 10));   // no room above
+    EXPECT_EQ(crop->cropRect(), Rect(15, 0, 10, 10));  // no room above
     crop->dragCorner(Corner::BottomLeft, {-50, 50});
     EXPECT_EQ(crop->cropRect(), Rect(5, 0, 20, 20));
     crop->dragCorner(Corner::BottomRight, {3, 0});
-    EXPECT_EQ(crop->cropRect(), Rect(5, 0, 2.5f, 2.5f));   // an eighth of the shorter side at least
+    EXPECT_EQ(crop->cropRect(), Rect(5, 0, 2.5f, 2.5f));  // an eighth of the shorter side at least
     crop->dragCorner(Corner::BottomRight, {20, 30});
     EXPECT_EQ(crop->cropRect(), Rect(5, 0, 20, 20));
     crop->moveCropTo({12, 0});
@@ -135,7 +137,7 @@ TEST_F(ImagePickerTest, CancelOnTheCropGoesBackToTheLibrary) {
     EXPECT_FALSE(picker->isNavigationBarHidden());
     EXPECT_TRUE(delegate->media.empty());
     EXPECT_EQ(delegate->cancels, 0);
-    EXPECT_EQ(source->asked, 1);   // the library does not ask again by itself
+    EXPECT_EQ(source->asked, 1);  // the library does not ask again by itself
 }
 
 TEST_F(ImagePickerTest, CancelReachesTheDelegateButAClosedChooserDoesNot) {
@@ -163,7 +165,7 @@ TEST_F(ImagePickerTest, CameraNeedsASourceThatCanCapture) {
     picker->setSourceType(ImagePickerSourceType::Camera);
     EXPECT_EQ(picker->viewControllers().size(), 1u);
     EXPECT_NE(picker->topViewController(), library);
-    picker->takePicture();   // nothing to capture with: nothing happens
+    picker->takePicture();  // nothing to capture with: nothing happens
     RunLoop::runPending();
     EXPECT_TRUE(delegate->media.empty());
 }

@@ -27,7 +27,9 @@ const char* screenFile = R"({
 class Screen : public ViewController {
 public:
     int logins = 0;
-    Screen() { registerAction("handleLogin", [this](Control&) { ++logins; }); }
+    Screen() {
+        registerAction("handleLogin", [this](Control&) { ++logins; });
+    }
     void loadView() override { setView(InterfaceFile::loadFromText(screenFile, this, "Screen.json")); }
 };
 
@@ -65,7 +67,11 @@ TEST(InterfaceFileTest, BuildsTheTreeAndConnectsOutletsAndActions) {
 }
 
 TEST(InterfaceFileTest, ErrorsNameTheFileAndThePlace) {
-    struct Case { const char* name; const char* json; const char* fragment; };
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* fragment;
+    };
     const Case cases[] = {
         {"not JSON", "{", "not valid JSON"},
         {"no view", R"({"views": {}})", "no \"view\""},

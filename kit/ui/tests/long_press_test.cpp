@@ -36,7 +36,7 @@ TEST_F(LongPressTest, HeldPressReportsEveryPhaseAfterRecognizing) {
 TEST_F(LongPressTest, ShortTapsAndEarlyDragsAreNoPress) {
     window->sendTouch({100, 100});
     window->beginTouch({100, 100});
-    window->moveTouch({130, 100});   // beyond the allowed wander before the time is up
+    window->moveTouch({130, 100});  // beyond the allowed wander before the time is up
     RunLoop::runFor(0.08);
     window->endTouch({130, 100});
     EXPECT_TRUE(states.empty());

@@ -45,7 +45,7 @@ protected:
 TEST_F(MenuControllerTest, CopyItemCopiesThenHides) {
     menu.setMenuVisible(true, true);
     ASSERT_TRUE(menu.isMenuVisible());
-    EXPECT_LT(menu.menuFrame().maxY(), 200);   // above the target
+    EXPECT_LT(menu.menuFrame().maxY(), 200);  // above the target
     tap(*menu.buttonFor(MenuAction::Copy));
     EXPECT_EQ(Pasteboard::generalPasteboard().string(), "复制的文字");
     EXPECT_FALSE(menu.isMenuVisible());

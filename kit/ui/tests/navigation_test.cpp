@@ -79,8 +79,8 @@ TEST_F(NavigationTest, FirstAppearanceLoadsTheRootLazily) {
 TEST_F(NavigationTest, StackAndAppearanceOrderThroughPushPopAndPopToRoot) {
     auto a = page("a"), b = page("b");
     nav->pushViewController(a, false);
-    EXPECT_EQ(take(), (Log{"willShow(2, top)", "a.didLoad", "root.willDisappear", "a.willAppear",
-                           "root.didDisappear", "a.didAppear"}));
+    EXPECT_EQ(take(), (Log{"willShow(2, top)", "a.didLoad", "root.willDisappear", "a.willAppear", "root.didDisappear",
+                           "a.didAppear"}));
     nav->pushViewController(b, false);
     take();
     EXPECT_EQ(nav->viewControllers(), (std::vector<std::shared_ptr<ViewController>>{root, a, b}));
@@ -94,8 +94,9 @@ TEST_F(NavigationTest, StackAndAppearanceOrderThroughPushPopAndPopToRoot) {
     take();
     auto popped = nav->popToRootViewController(false);
     EXPECT_EQ(popped, (std::vector<std::shared_ptr<ViewController>>{a, b}));
-    EXPECT_EQ(take(), (Log{"willShow(1, top)", "b.willDisappear", "root.willAppear", "b.didDisappear",
-                           "root.didAppear"})) << "the middle page hears nothing";
+    EXPECT_EQ(take(),
+              (Log{"willShow(1, top)", "b.willDisappear", "root.willAppear", "b.didDisappear", "root.didAppear"}))
+        << "the middle page hears nothing";
 
     EXPECT_EQ(nav->popViewController(false), nullptr) << "the root stays";
     EXPECT_TRUE(nav->popToRootViewController(false).empty());
@@ -174,8 +175,8 @@ TEST_F(NavigationTest, PresentAndDismissModally) {
     bool presented = false, dismissed = false;
     root->presentViewController(modal, false, [&] { presented = true; });
     EXPECT_TRUE(presented);
-    EXPECT_EQ(take(), (Log{"modal.didLoad", "root.willDisappear", "modal.willAppear", "modal.didAppear",
-                           "root.didDisappear"}));
+    EXPECT_EQ(take(),
+              (Log{"modal.didLoad", "root.willDisappear", "modal.willAppear", "modal.didAppear", "root.didDisappear"}));
     EXPECT_EQ(modal->view()->superview(), window);
     EXPECT_EQ(window->subviews().back(), modal->view()) << "over everything";
     EXPECT_EQ(modal->presentingViewController(), root);
@@ -224,8 +225,8 @@ TEST_F(NavigationTest, DismissalBeforeThePresentationEndsLeavesThePresenterShown
                            "root.willAppear", "modal.didDisappear", "root.didAppear"}));
     // The stack still hears a push.
     nav->pushViewController(page("next"), false);
-    EXPECT_EQ(take(), (Log{"willShow(2, top)", "next.didLoad", "root.willDisappear", "next.willAppear", "root.didDisappear",
-                           "next.didAppear"}));
+    EXPECT_EQ(take(), (Log{"willShow(2, top)", "next.didLoad", "root.willDisappear", "next.willAppear",
+                           "root.didDisappear", "next.didAppear"}));
 }
 
 TEST_F(NavigationTest, ParentLinkDoesNotOutliveTheParent) {

@@ -12,7 +12,7 @@ TEST(PasteboardTest, StringRoundTripInMemory) {
     board.setString("http://example.test/a b+c 咔咔");
     EXPECT_EQ(board.string(), "http://example.test/a b+c 咔咔");
     board.setString("");
-    EXPECT_EQ(board.string(), "");   // empty is a value, not absent
+    EXPECT_EQ(board.string(), "");  // empty is a value, not absent
     board.setStore(nullptr);
 }
 

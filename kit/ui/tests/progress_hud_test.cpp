@@ -20,7 +20,7 @@ TEST_F(ProgressHUDTest, HideTakesAwayOnlyTheNewest) {
     first->setLabelText("请稍候...");
     auto second = ProgressHUD::showHUDAddedTo(window, true);
     second->setLabelText("登录成功");
-    window->bringSubviewToFront(first);   // newest means last shown, not frontmost
+    window->bringSubviewToFront(first);  // newest means last shown, not frontmost
 
     EXPECT_TRUE(ProgressHUD::hideHUDForView(window, true));
     EXPECT_EQ(textsOn(*window), std::vector<std::string>{"请稍候..."});
@@ -34,7 +34,7 @@ TEST_F(ProgressHUDTest, AnOverlayGoingAwayIsNoLongerTheNewest) {
     ProgressHUD::showHUDAddedTo(window, false)->setLabelText("a");
     ProgressHUD::showHUDAddedTo(window, false)->setLabelText("b");
 
-    ProgressHUD::hideHUDForView(window, true);   // "b" fades out
+    ProgressHUD::hideHUDForView(window, true);  // "b" fades out
     ASSERT_EQ(textsOn(*window).size(), 2u);
     EXPECT_EQ(ProgressHUD::HUDForView(window)->labelText(), "a");
     ProgressHUD::hideHUDForView(window, true);

@@ -30,7 +30,7 @@ TEST_F(RefreshControlTest, SitsAboveTheContent) {
 }
 
 TEST_F(RefreshControlTest, PullPastTheTriggerRefreshesOnceUntilEnded) {
-    drag(40);   // not far enough
+    drag(40);  // not far enough
     EXPECT_EQ(pulls, 0);
     EXPECT_FALSE(control->isRefreshing());
 
@@ -40,7 +40,7 @@ TEST_F(RefreshControlTest, PullPastTheTriggerRefreshesOnceUntilEnded) {
     EXPECT_TRUE(control->spinner()->isAnimating());
     EXPECT_EQ(scroll->contentInset().top, RefreshControl::height);
 
-    drag(200);   // already refreshing: no second event
+    drag(200);  // already refreshing: no second event
     EXPECT_EQ(pulls, 1);
 
     control->endRefreshing();

@@ -48,8 +48,8 @@ TEST(RenderTest, DrawsTheTreeWithHiddenAndAlpha) {
 
 TEST(RenderTest, TransformsClippingAndScale) {
     Tree tree;
-    tree.blue->setTransform(Transform::translation(10, 0));    // now at 20..30
-    auto child = std::make_shared<View>(Rect(5, 5, 20, 20));   // spills out of blue
+    tree.blue->setTransform(Transform::translation(10, 0));   // now at 20..30
+    auto child = std::make_shared<View>(Rect(5, 5, 20, 20));  // spills out of blue
     child->setBackgroundColor(Color::rgb(0, 1, 0));
     tree.blue->addSubview(child);
     tree.blue->setClipsToBounds(true);

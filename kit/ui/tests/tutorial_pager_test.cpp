@@ -58,7 +58,7 @@ TEST(TutorialPagerFileTest, InterfaceFileSuppliesTheParts) {
     pager->setPages({{"a", "", ""}, {"b", "", ""}, {"c", "", ""}});
     auto scroll = pager->scrollView();
     ASSERT_TRUE(scroll);
-    EXPECT_EQ(pager->view()->subviews().size(), 3u);   // nothing made twice in code
+    EXPECT_EQ(pager->view()->subviews().size(), 3u);  // nothing made twice in code
     EXPECT_EQ(pager->button1()->superview(), scroll);
     EXPECT_EQ(pager->button1()->frame().width(), 3 * scroll->bounds().width());
     EXPECT_EQ(pager->pageControl()->numberOfPages(), 3);

@@ -11,7 +11,7 @@ std::shared_ptr<View> makeView(Rect frame) { return std::make_shared<View>(frame
 struct AutoresizingCase {
     const char* name;
     unsigned mask;
-    Rect expected;   // child (10, 20, 100, 50) in a 320 × 480 parent grown to 400 × 600
+    Rect expected;  // child (10, 20, 100, 50) in a 320 × 480 parent grown to 400 × 600
 };
 
 class AutoresizingTest : public ::testing::TestWithParam<AutoresizingCase> {};
@@ -25,17 +25,20 @@ TEST_P(AutoresizingTest, ChildFollowsParentSize) {
     EXPECT_EQ(child->frame(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, AutoresizingTest, ::testing::Values(
-    AutoresizingCase{"None", AutoresizingNone, {10, 20, 100, 50}},
-    AutoresizingCase{"FlexibleWidth", AutoresizingFlexibleWidth, {10, 20, 180, 50}},
-    AutoresizingCase{"FlexibleHeight", AutoresizingFlexibleHeight, {10, 20, 100, 170}},
-    AutoresizingCase{"FlexibleTopMargin", AutoresizingFlexibleTopMargin, {10, 140, 100, 50}},
-    AutoresizingCase{"FlexibleLeftMargin", AutoresizingFlexibleLeftMargin, {90, 20, 100, 50}},
-    // The strip at the bottom: the top margin and the width follow.
-    AutoresizingCase{"BottomStrip", AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin, {10, 140, 180, 50}},
-    // Both margins share the change in proportion to their sizes (10 and 210).
-    AutoresizingCase{"BothSideMargins", AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin,
-                     {10 + 80.0f * 10 / 220, 20, 100, 50}}),
+INSTANTIATE_TEST_SUITE_P(
+    Masks, AutoresizingTest,
+    ::testing::Values(AutoresizingCase{"None", AutoresizingNone, {10, 20, 100, 50}},
+                      AutoresizingCase{"FlexibleWidth", AutoresizingFlexibleWidth, {10, 20, 180, 50}},
+                      AutoresizingCase{"FlexibleHeight", AutoresizingFlexibleHeight, {10, 20, 100, 170}},
+                      AutoresizingCase{"FlexibleTopMargin", AutoresizingFlexibleTopMargin, {10, 140, 100, 50}},
+                      AutoresizingCase{"FlexibleLeftMargin", AutoresizingFlexibleLeftMargin, {90, 20, 100, 50}},
+                      // The strip at the bottom: the top margin and the width follow.
+                      AutoresizingCase{
+                          "BottomStrip", AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin, {10, 140, 180, 50}},
+                      // Both margins share the change in proportion to their sizes (10 and 210).
+                      AutoresizingCase{"BothSideMargins",
+                                       AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin,
+                                       {10 + 80.0f * 10 / 220, 20, 100, 50}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ViewTest, AutoresizingAppliesOnlyWhenSizeChanges) {
@@ -43,7 +46,7 @@ TEST(ViewTest, AutoresizingAppliesOnlyWhenSizeChanges) {
     auto child = makeView({0, 0, 320, 100});
     child->setAutoresizingMask(AutoresizingFlexibleWidth);
     parent->addSubview(child);
-    parent->setFrame({50, 50, 320, 480});   // moved, same size
+    parent->setFrame({50, 50, 320, 480});  // moved, same size
     EXPECT_EQ(child->frame(), Rect(0, 0, 320, 100));
     parent->setAutoresizesSubviews(false);
     parent->setFrame({0, 0, 200, 480});
@@ -79,7 +82,7 @@ TEST(ViewTest, ResizingAsksForLayoutAndLayoutIfNeededRunsItNow) {
     auto view = std::make_shared<CountingLayoutView>(Rect(0, 0, 100, 100));
     parent->addSubview(view);
     view->setFrame({0, 0, 150, 100});
-    parent->layoutIfNeeded();   // reaches pending subviews too
+    parent->layoutIfNeeded();  // reaches pending subviews too
     EXPECT_EQ(view->passes, 1);
     RunLoop::runPending();
     EXPECT_EQ(view->passes, 1) << "the scheduled pass finds nothing left to do";
@@ -90,17 +93,17 @@ TEST(ViewTest, SubviewOrderOperations) {
     auto a = makeView({}), b = makeView({}), c = makeView({}), d = makeView({});
     parent->addSubview(a);
     parent->addSubview(b);
-    parent->insertSubviewBelow(c, a);          // c a b
-    parent->insertSubviewAbove(d, a);          // c a d b
+    parent->insertSubviewBelow(c, a);  // c a b
+    parent->insertSubviewAbove(d, a);  // c a d b
     using List = std::vector<std::shared_ptr<View>>;
     EXPECT_EQ(parent->subviews(), (List{c, a, d, b}));
-    parent->bringSubviewToFront(c);            // a d b c
+    parent->bringSubviewToFront(c);  // a d b c
     EXPECT_EQ(parent->subviews(), (List{a, d, b, c}));
-    parent->insertSubviewAbove(a, c);          // moving within the same parent: d b c a
+    parent->insertSubviewAbove(a, c);  // moving within the same parent: d b c a
     EXPECT_EQ(parent->subviews(), (List{d, b, c, a}));
 
     auto other = makeView({});
-    other->addSubview(b);                      // adding elsewhere moves it
+    other->addSubview(b);  // adding elsewhere moves it
     EXPECT_EQ(parent->subviews(), (List{d, c, a}));
     EXPECT_EQ(b->superview(), other);
     b->removeFromSuperview();
@@ -143,7 +146,7 @@ TEST(ViewTest, HitTestSkipsHiddenAndTakesTranslationAndBoundsIntoAccount) {
     EXPECT_EQ(root->hitTest({50, 50}), root);
 
     front->setHidden(false);
-    front->setTransform(Transform::translation(200, 0));   // drawn at 200..300
+    front->setTransform(Transform::translation(200, 0));  // drawn at 200..300
     EXPECT_EQ(root->hitTest({250, 50}), front);
     EXPECT_EQ(root->hitTest({50, 50}), root);
 
@@ -151,7 +154,7 @@ TEST(ViewTest, HitTestSkipsHiddenAndTakesTranslationAndBoundsIntoAccount) {
     auto scroller = makeView({0, 0, 100, 100});
     scroller->addSubview(content);
     root->addSubview(scroller);
-    scroller->setBounds({0, 150, 100, 100});   // scrolled down by 150
+    scroller->setBounds({0, 150, 100, 100});  // scrolled down by 150
     EXPECT_EQ(root->hitTest({10, 10}), content);
     EXPECT_EQ(content->convertPointTo({0, 0}, nullptr), Point(0, 0));
 }
@@ -183,12 +186,14 @@ TEST(ViewTest, DisplaySignalFiresOnlyForViewsOnAWindow) {
 TEST(ViewTest, AnimationAppliesAtOnceAndCompletesAfterItsDuration) {
     auto v = makeView({0, 0, 10, 10});
     bool done = false;
-    View::animate(0, [&] { v->setAlpha(0); }, [&](bool finished) { done = finished; });
+    View::animate(
+        0, [&] { v->setAlpha(0); }, [&](bool finished) { done = finished; });
     EXPECT_TRUE(done) << "duration 0 completes at once";
     EXPECT_EQ(v->alpha(), 0);
 
     done = false;
-    View::animate(0.05, [&] { v->setAlpha(1); }, [&](bool finished) { done = finished; });
+    View::animate(
+        0.05, [&] { v->setAlpha(1); }, [&](bool finished) { done = finished; });
     EXPECT_EQ(v->alpha(), 1) << "final values apply at once";
     EXPECT_FALSE(done);
     EXPECT_TRUE(RunLoop::runUntil([&] { return done; }, 30));

@@ -58,7 +58,8 @@ TEST_F(WebViewTest, EveryNavigationReachesTheDecisionWithItsType) {
         {"reload", [](WebView& v, ScriptedWebEngine&) { v.reload(); }, NavigationType::Reload},
         {"link", [](WebView&, ScriptedWebEngine& e) { e.simulateLinkClick("http://site/c"); },
          NavigationType::LinkClicked},
-        {"form", [](WebView&, ScriptedWebEngine& e) { e.simulateNavigation("http://site/f", NavigationType::FormSubmitted); },
+        {"form",
+         [](WebView&, ScriptedWebEngine& e) { e.simulateNavigation("http://site/f", NavigationType::FormSubmitted); },
          NavigationType::FormSubmitted},
         {"back", [](WebView& v, ScriptedWebEngine&) { v.goBack(); }, NavigationType::BackForward},
     };
@@ -83,7 +84,9 @@ TEST_F(WebViewTest, AllowedLoadStartsThenFinishes) {
 }
 
 TEST_F(WebViewTest, RefusedNavigationIsQuiet) {
-    delegate->decide = [](WebView&, const URLRequest& r, NavigationType) { return r.url.rfind("kelvacallback:", 0) != 0; };
+    delegate->decide = [](WebView&, const URLRequest& r, NavigationType) {
+        return r.url.rfind("kelvacallback:", 0) != 0;
+    };
     view->loadRequest(requestFor("http://site/a"));
     delegate->events.clear();
 
@@ -107,8 +110,8 @@ TEST_F(WebViewTest, NewLoadCancelsTheOneUnderWay) {
 
     view->loadRequest(requestFor("http://site/next"));
 
-    EXPECT_EQ(delegate->events, (std::vector<std::string>{"decide http://site/slow", "start",
-                                                          "decide http://site/next", "fail -999", "start", "finish"}));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"decide http://site/slow", "start", "decide http://site/next",
+                                                          "fail -999", "start", "finish"}));
     EXPECT_FALSE(view->isLoading());
 }
 
@@ -118,8 +121,7 @@ TEST_F(WebViewTest, LoadStartedFromInsideTheDecisionGoesThroughItAgain) {
     std::vector<NavigationType> types;
     delegate->decide = [&](WebView& v, const URLRequest& r, NavigationType type) {
         types.push_back(type);
-        if (type != NavigationType::LinkClicked)
-            return true;
+        if (type != NavigationType::LinkClicked) return true;
         v.loadRequest(requestFor(r.url));
         return false;
     };

@@ -52,8 +52,7 @@ struct Recorder : WebViewDelegate {
 
     bool decidedOn(const std::string& prefix) const {
         for (const auto& d : decisions)
-            if (d.url.rfind(prefix, 0) == 0)
-                return true;
+            if (d.url.rfind(prefix, 0) == 0) return true;
         return false;
     }
 };
@@ -70,17 +69,14 @@ protected:
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
         Paths::setDataDir(home + "/data");
         // WebKit's sandbox cannot start as root (containers, CI).
-        if (geteuid() == 0)
-            setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
         // Xvfb has no GPU.
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         gtk_init();
         WebKitWebEngine::install();
 
         server = new httplib::Server;
-        server->Get("/", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page, "text/html");
-        });
+        server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
         // A page that loads a script of its own: both requests carry the agent.
         server->Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
             recordAgent(req);
@@ -324,11 +320,8 @@ TEST_F(WebKitEngineTest, UserAgentReachesPageAndServerExactly) {
     const std::string own = WebView::defaultUserAgent();
     const std::string client = own + ";client-kelva;{mac:AB-12}";
     const Case cases[] = {
-        {"kelva-test/1.0 (X11)", "127.0.0.1"},
-        {client, "127.0.0.1"},
-        {client, "localhost"},
-        {own + ";client-kelva;{mac:}", "localhost"},
-        {"kelva-test/2.0", "127.0.0.1"},
+        {"kelva-test/1.0 (X11)", "127.0.0.1"},       {client, "127.0.0.1"},           {client, "localhost"},
+        {own + ";client-kelva;{mac:}", "localhost"}, {"kelva-test/2.0", "127.0.0.1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.agent + " at " + c.host);
@@ -407,8 +400,8 @@ TEST_F(WebKitEngineTest, PagesAndTheClientsRequestsShareOneCookieStore) {
         std::lock_guard lock(agentsMutex);
         EXPECT_EQ(cookiesSent, "fromClient=c1");
     }
-    ASSERT_TRUE(RunLoop::runUntil([&] { return hasCookie("fromAnswer", "a1") && hasCookie("fromScript", "s1"); },
-                                  waitSeconds));
+    ASSERT_TRUE(
+        RunLoop::runUntil([&] { return hasCookie("fromAnswer", "a1") && hasCookie("fromScript", "s1"); }, waitSeconds));
     std::string sent = URLLoader::sendSynchronous(URLRequest{address("/echo-cookies")}).data;
     EXPECT_NE(sent.find("fromAnswer=a1"), std::string::npos) << sent;
     EXPECT_NE(sent.find("fromScript=s1"), std::string::npos) << sent;
@@ -466,8 +459,7 @@ TEST_F(WebKitEngineTest, RedirectToTheBridgeNeverReachesTheDecision) {
         URLRequest request;
         request.url = c.url;
         view->loadRequest(request);
-        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished + recorder->failures.size() > 0; },
-                                      waitSeconds));
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished + recorder->failures.size() > 0; }, waitSeconds));
         RunLoop::runFor(1.0);  // room for a decision that must not come
         EXPECT_FALSE(recorder->decidedOn("kelvacallback:"));
     }
@@ -502,7 +494,10 @@ TEST_F(WebKitEngineTest, RefusedConnectionFailsWithCannotConnect) {
 // Only the client's own refusals end quietly: a response WebKit cannot show,
 // and a site's redirect to a local file, are failed loads the page can show.
 TEST_F(WebKitEngineTest, UnshowableResponsesAndRedirectsToFilesFail) {
-    struct Case { const char* path; int code; };
+    struct Case {
+        const char* path;
+        int code;
+    };
     const Case cases[] = {{"/app.apk", WebErrorCode::CannotShowMIMEType}, {"/to-file", WebErrorCode::CannotShowURL}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -128,9 +128,9 @@ TEST_F(AccountScreenTest, HeaderFollowsTheSessionValues) {
     gIsLogin = false;
     screen->showUserInfo();
     EXPECT_FALSE(screen->loninLbl()->isHidden());
-    for (const auto& view : std::vector<std::shared_ptr<kit::View>>{
-             screen->mylevelLbl(), screen->mynicknameLbl(), screen->quitBtn(), screen->messagecountImg(),
-             screen->messagecountLbl()})
+    for (const auto& view :
+         std::vector<std::shared_ptr<kit::View>>{screen->mylevelLbl(), screen->mynicknameLbl(), screen->quitBtn(),
+                                                 screen->messagecountImg(), screen->messagecountLbl()})
         EXPECT_TRUE(view->isHidden());
     EXPECT_EQ(screen->mylevelLbl()->text(), "我的等级:Lv.3");
     EXPECT_EQ(screen->mynicknameLbl()->text(), "咔咔玩家");
@@ -155,10 +155,12 @@ TEST_F(AccountScreenTest, MemberPagesOpenWithTheirAddressesAndTitles) {
         std::string path, title;
     };
     const Case cases[] = {
-        {"messages, logged out", false, [](auto& s) { return s.messageBtn(); }, "/member/messages.php?from=1", "我的消息"},
+        {"messages, logged out", false, [](auto& s) { return s.messageBtn(); }, "/member/messages.php?from=1",
+         "我的消息"},
         {"gifts, logged out", false, [](auto& s) { return s.packageBtn(); }, "/act/mygifts.html", "我的礼包"},
         {"coins, logged out", false, [](auto& s) { return s.coinBtn(); }, "/member/gold.php?from=1", "我的Z币"},
-        {"messages, logged in", true, [](auto& s) { return s.messageBtn(); }, "/member/messages.php?from=1", "我的消息"},
+        {"messages, logged in", true, [](auto& s) { return s.messageBtn(); }, "/member/messages.php?from=1",
+         "我的消息"},
         {"home page, logged in", true, [](auto& s) { return s.levelBtn(); }, "/member/home.php?from=1", "个人主页"},
     };
     for (const auto& c : cases) {
@@ -237,9 +239,9 @@ TEST_F(AccountScreenTest, LoginFinishedAfterTheScreenClosedDoesNothing) {
 
 TEST_F(AccountScreenTest, LogOutClearsTheSessionValuesButKeepsTheQQValues) {
     auto& defaults = kit::UserDefaults::standard();
-    for (auto [key, value] : {std::pair{"UserID", "10001"}, std::pair{"UserName", "咔咔玩家"},
-                              std::pair{"UserImg", "/x/qquser.png"}, std::pair{"QQToken", "TOKEN"},
-                              std::pair{"QQOpenID", "OPEN"}, std::pair{"QQNickName", "咔咔"}})
+    for (auto [key, value] :
+         {std::pair{"UserID", "10001"}, std::pair{"UserName", "咔咔玩家"}, std::pair{"UserImg", "/x/qquser.png"},
+          std::pair{"QQToken", "TOKEN"}, std::pair{"QQOpenID", "OPEN"}, std::pair{"QQNickName", "咔咔"}})
         defaults.setString(key, std::string(value));
     defaults.setInteger("UserLevel", 3);
     logIn(3, 5, "咔咔玩家", kit::Paths::resourcePath("weixin_thumb@2x", "png"));
@@ -258,7 +260,8 @@ TEST_F(AccountScreenTest, LogOutClearsTheSessionValuesButKeepsTheQQValues) {
     EXPECT_EQ(gUserLevel, 0);
     EXPECT_EQ(gMsgCount, 0);
     EXPECT_TRUE(gHasNewVersion);
-    for (auto key : {"UserID", "UserName", "UserImg"}) EXPECT_EQ(defaults.objectForKey(key), kit::DefaultsValue(std::string())) << key;
+    for (auto key : {"UserID", "UserName", "UserImg"})
+        EXPECT_EQ(defaults.objectForKey(key), kit::DefaultsValue(std::string())) << key;
     EXPECT_EQ(defaults.objectForKey("UserLevel"), kit::DefaultsValue(std::string("0"))) << "a string, not a number";
     EXPECT_EQ(defaults.stringForKey("QQToken"), "TOKEN");
     EXPECT_EQ(defaults.stringForKey("QQOpenID"), "OPEN");

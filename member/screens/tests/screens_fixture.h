@@ -65,7 +65,8 @@ public:
     }
 
     // Pushes the screen with the host, shown at once.
-    template <class Screen> std::shared_ptr<Screen> push(const std::string& nibName) {
+    template <class Screen>
+    std::shared_ptr<Screen> push(const std::string& nibName) {
         auto screen = std::make_shared<Screen>(nibName);
         screen->setPageHost(host_);
         nav_->pushViewController(screen, false);
@@ -88,7 +89,8 @@ public:
     }
 
     // The control whose row shows `text` (a label inside it), or null.
-    static std::shared_ptr<kit::Control> controlShowing(const std::shared_ptr<kit::View>& root, const std::string& text) {
+    static std::shared_ptr<kit::Control> controlShowing(const std::shared_ptr<kit::View>& root,
+                                                        const std::string& text) {
         for (const auto& sub : root->subviews()) {
             if (auto control = std::dynamic_pointer_cast<kit::Control>(sub)) {
                 for (const auto& inner : control->subviews()) {

@@ -48,7 +48,8 @@ public:
     }
     // Waits for the check's answer: the up-to-date alert or the update prompt.
     bool waitForCheck() {
-        return kit::RunLoop::runUntil([&] { return alertsWithMessage("当前版本已经是最新版，感谢您的使用！") || updatePrompt(); }, 20);
+        return kit::RunLoop::runUntil(
+            [&] { return alertsWithMessage("当前版本已经是最新版，感谢您的使用！") || updatePrompt(); }, 20);
     }
 };
 
@@ -77,7 +78,7 @@ TEST_F(SettingsScreenTest, NewVersionTipAtLoadAndRightAfterEachCheck) {
     struct Case {
         std::string name;
         bool setBefore;
-        std::optional<std::string> version;   // absent: the site does not answer
+        std::optional<std::string> version;  // absent: the site does not answer
         bool tipAtLoad, upToDateAlert, prompt, setAfter;
     };
     const Case cases[] = {
@@ -101,7 +102,7 @@ TEST_F(SettingsScreenTest, NewVersionTipAtLoadAndRightAfterEachCheck) {
         tapRow(screen, "检查更新");
         EXPECT_EQ(!screen->updateTip()->isHidden(), c.tipAtLoad) << "the tip is read right after the tap";
         ASSERT_TRUE(waitForCheck());
-        kit::RunLoop::runFor(0.2);   // anything else the check would show
+        kit::RunLoop::runFor(0.2);  // anything else the check would show
         EXPECT_EQ(gHasNewVersion, c.setAfter);
         EXPECT_EQ(alertsWithMessage("当前版本已经是最新版，感谢您的使用！"), c.upToDateAlert ? 1u : 0u);
         if (c.upToDateAlert) {
@@ -167,7 +168,9 @@ TEST_F(SettingsScreenTest, EachClearTapShowsItsOwnAlertAlsoAfterTheScreenIsGone)
 }
 
 TEST_F(SettingsScreenTest, HelpPagesAndTheAboutScreen) {
-    struct Case { std::string row, path, title; };
+    struct Case {
+        std::string row, path, title;
+    };
     const Case cases[] = {
         {"常见问题", "/member/faq.php?from=1", "常见问题"},
         {"会员等级说明", "/member/rank.php?from=1", "会员等级说明"},
