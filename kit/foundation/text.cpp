@@ -127,13 +127,16 @@ std::string formatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
     return out;
 }
 
-std::string addressEscape(std::string_view text) {
+namespace {
+
+// Every byte that `keep` refuses as %XX (upper-case hex).
+template <typename Keep>
+std::string escapeExcept(std::string_view text, Keep keep) {
     static const char digits[] = "0123456789ABCDEF";
-    static const std::string_view kept = "-_.!~*'();/?:@&=+$,";
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if ((c < 0x80 && std::isalnum(c)) || kept.find(static_cast<char>(c)) != std::string_view::npos) {
+        if (keep(c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -144,20 +147,17 @@ std::string addressEscape(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string addressEscape(std::string_view text) {
+    static const std::string_view kept = "-_.!~*'();/?:@&=+$,";
+    return escapeExcept(text, [](unsigned char c) {
+        return (c < 0x80 && std::isalnum(c)) || kept.find(static_cast<char>(c)) != std::string_view::npos;
+    });
+}
+
 std::string percentEscape(std::string_view text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (isUnreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
+    return escapeExcept(text, [](unsigned char c) { return isUnreserved(c); });
 }
 
 std::optional<std::string> percentUnescape(std::string_view text) {

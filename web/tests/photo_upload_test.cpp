@@ -143,7 +143,7 @@ TEST_F(PhotoUploadTest, AnswersGiveTheEditorItsPathOrTheFailureAlert) {
 }
 
 TEST_F(PhotoUploadTest, UnreachableSiteOrNoPictureEndsInTheAlert) {
-    kit::Config::setForTesting("hosts.mobile", "127.0.0.1:" + std::to_string(closedLoopbackPort()));
+    kit::Config::setForTesting("hosts.mobile", "127.0.0.1:" + std::to_string(kit::testing::closedPort()));
     page->imageUpload(picture(2, 2));
     EXPECT_TRUE(tookFailureAlert());
 

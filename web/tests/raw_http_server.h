@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "kit/net/tests/loopback_server.h"
 
 class RawHttpServer {
 public:
@@ -103,16 +104,3 @@ private:
     std::optional<std::string> body_;
     std::vector<std::string> requests_;
 };
-
-// A loopback port that nothing listens on: connections to it are refused.
-inline int closedLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
