@@ -15,6 +15,7 @@
 #include "kit/ui/screen.h"
 #include "member/RVQUser.h"
 #include "net/RVQReachabilityWatcher.h"
+#include "share/GHShare.h"
 #include "web/RVQBridgeCommands.h"
 #include "web/script_string.h"
 #include "net/site_address.h"
@@ -44,7 +45,8 @@ bool sameAddress(const std::optional<std::string>& shown, const std::string& wan
 
 RVQWebViewController::RVQWebViewController() {
     // A bridge request comes from a page's document, never from a server's redirect.
-    kit::setSchemesClosedToRedirects({"kelvacallback"});
+    static const bool closed = (kit::setSchemesClosedToRedirects({"kelvacallback"}), true);
+    (void)closed;
 }
 
 RVQWebViewController::~RVQWebViewController() {
@@ -61,22 +63,27 @@ std::shared_ptr<kit::WebView> RVQWebViewController::webView() {
     return std::dynamic_pointer_cast<kit::WebView>(view());
 }
 
+std::shared_ptr<kit::Label> RVQWebViewController::makeTitleLabel(float width, const std::optional<std::string>& text) {
+    auto label = std::make_shared<kit::Label>(kit::Rect{{-10, -2}, {width, 44}});
+    label->setBackgroundColor(kit::Color::clear());
+    label->setFont(kit::Font::systemFont(20));
+    label->setTextColor(kit::Color::rgb(1, 1, 1, 1));
+    label->setTextAlignment(kit::TextAlignment::Left);
+    label->setText(text);
+    return label;
+}
+
 void RVQWebViewController::loadView() { setView(kit::WebView::make(kit::Screen::mainScreen().applicationFrame())); }
 
 void RVQWebViewController::viewDidLoad() {
     kit::ViewController::viewDidLoad();
 
-    titleLabel_ = std::make_shared<kit::Label>(kit::Rect{{-10, -2}, {nTitlePos_ == 2 ? 240.f : 200.f, 44}});
-    titleLabel_->setBackgroundColor(kit::Color::clear());
-    titleLabel_->setFont(kit::Font::systemFont(20));
-    titleLabel_->setTextColor(kit::Color::rgb(1, 1, 1, 1));
-    titleLabel_->setTextAlignment(kit::TextAlignment::Left);
-    titleLabel_->setText(strTitle_);
+    titleLabel_ = makeTitleLabel(nTitlePos_ == 2 ? 240.f : 200.f, strTitle_);
 
-    strShareImg_ = kit::Paths::resourcePath("weixin_thumb@2x", "png");
-    strShareText_ = "骚年，我刚刚发现了一款基友必备神器，咔咔玩家圈，好基友，一辈子。";
-    strShareLink_ = wwwSiteAddress("/app/");
-    strShareTitle_ = "咔咔玩家圈";
+    strShareImg_ = GHShare::defaultShareImg();
+    strShareText_ = GHShare::defaultShareText();
+    strShareLink_ = GHShare::defaultShareLink();
+    strShareTitle_ = GHShare::defaultShareTitle();
 
     auto web = webView();
     web->setDelegate(std::weak_ptr<kit::WebViewDelegate>(self()));

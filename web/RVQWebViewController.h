@@ -72,6 +72,8 @@ public:
 
     // Made when the view loads; the bar shows it as its title in layouts 1 and 2.
     const std::shared_ptr<kit::Label>& titleLabel() const { return titleLabel_; }
+    // A bar title label: white system 20, left-aligned, `width` points wide.
+    static std::shared_ptr<kit::Label> makeTitleLabel(float width, const std::optional<std::string>& text);
     void setTitleLabel(const std::shared_ptr<kit::Label>& label) { titleLabel_ = label; }
     const std::shared_ptr<kit::ProgressHUD>& HUD() const { return HUD_; }
     void setHUD(const std::shared_ptr<kit::ProgressHUD>& hud) { HUD_ = hud; }

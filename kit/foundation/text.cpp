@@ -156,6 +156,12 @@ std::string addressEscape(std::string_view text) {
     });
 }
 
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::string percentEscape(std::string_view text) {
     return escapeExcept(text, [](unsigned char c) { return isUnreserved(c); });
 }

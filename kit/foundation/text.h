@@ -40,6 +40,9 @@ std::string format(std::string_view fmt, const A&... a) {
 // Percent escaping of UTF-8 bytes: unreserved characters (A-Z a-z 0-9 - . _ ~) stay,
 // every other byte becomes %XX (upper-case hex).
 std::string percentEscape(std::string_view text);
+
+// A-Z as a-z; every other byte as it is (names of schemes, header fields).
+std::string asciiLower(std::string text);
 // Percent escaping of what may not stand in an address (RFC 2396): letters,
 // digits, "-_.!~*'()" and ";/?:@&=+$," stay, every other byte becomes %XX.
 std::string addressEscape(std::string_view text);

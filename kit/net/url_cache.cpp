@@ -8,6 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "kit/foundation/text.h"
 #include "kit/net/url_cache_rules.h"
 #include "kit/net/url_loader.h"
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxCachedBytes = 8 * 1024 * 1024;
 constexpr std::size_t kMaxEntryBytes = 1024 * 1024;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 // The comma-separated directives of a Cache-Control or Pragma field, lower-cased,
 // each as name and value ("max-age", "60").
@@ -38,7 +34,7 @@ std::vector<std::pair<std::string, std::string>> directives(const std::optional<
             s.erase(s.find_last_not_of(" \t") + 1);
         };
         auto eq = item.find('=');
-        std::string name = lower(item.substr(0, eq));
+        std::string name = asciiLower(item.substr(0, eq));
         std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
         trim(name);
         trim(value);

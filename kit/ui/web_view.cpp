@@ -2,6 +2,8 @@
 #include <algorithm>
 #include "kit/ui/web_view.h"
 
+#include "kit/foundation/text.h"
+
 #include "kit/foundation/notification_center.h"
 #include "kit/foundation/queue.h"
 #include "kit/foundation/user_defaults.h"
@@ -66,20 +68,16 @@ std::vector<std::string>& closedSchemes() {
     static std::vector<std::string> schemes;
     return schemes;
 }
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 }  // namespace
 
 void setSchemesClosedToRedirects(std::vector<std::string> schemes) {
-    for (auto& s : schemes) s = lowered(s);
+    for (auto& s : schemes) s = asciiLower(s);
     closedSchemes() = std::move(schemes);
 }
 
 bool isSchemeClosedToRedirects(const std::string& scheme) {
     auto& schemes = closedSchemes();
-    return std::find(schemes.begin(), schemes.end(), lowered(scheme)) != schemes.end();
+    return std::find(schemes.begin(), schemes.end(), asciiLower(scheme)) != schemes.end();
 }
 
 void setEphemeralWebEngineFactory(WebEngineFactory factory) { installedEphemeralFactory() = std::move(factory); }

@@ -9,12 +9,7 @@
 #include "web/RVQWebViewController.h"
 
 void MemberScreen::setUpTitleAndShare(const std::string& title) {
-    titleLabel_ = std::make_shared<kit::Label>(kit::Rect{{-10, -2}, {320, 44}});
-    titleLabel_->setBackgroundColor(kit::Color::clear());
-    titleLabel_->setFont(kit::Font::systemFont(20));
-    titleLabel_->setTextColor(kit::Color::rgb(1, 1, 1, 1));
-    titleLabel_->setTextAlignment(kit::TextAlignment::Left);
-    titleLabel_->setText(title);
+    titleLabel_ = RVQWebViewController::makeTitleLabel(320, title);
     navigationItem()->setTitleView(titleLabel_);
 
     strShareImg_ = GHShare::defaultShareImg();
