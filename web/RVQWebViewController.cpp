@@ -45,8 +45,8 @@ bool sameAddress(const std::optional<std::string>& shown, const std::string& wan
 
 RVQWebViewController::RVQWebViewController() {
     // A bridge request comes from a page's document, never from a server's redirect.
-    static const bool closed = (kit::setSchemesClosedToRedirects({"kelvacallback"}), true);
-    (void)closed;
+    static const bool registered = (kit::setClientRequestSchemes({"kelvacallback"}), true);
+    (void)registered;
 }
 
 RVQWebViewController::~RVQWebViewController() {
@@ -172,7 +172,9 @@ bool RVQWebViewController::shouldStartLoadWithRequest(kit::WebView& webView, con
 
     // The bridge scheme only as written in lower case.
     if (parsed && parsed->schemeAsWritten() == "kelvacallback") {
-        auto sender = webView.currentURL();
+        // The document that asked, a frame's included: a frame of another site
+        // inside our page commands nothing, nor does a document nobody can tell.
+        const auto& sender = webView.requestingDocumentURL();
         if (isSiteAddress(sender) || isLocalPageAddress(sender)) runBridgeCommand(*this, address);
         else kit::log("bridge request refused from %@", sender);
         return false;

@@ -89,5 +89,12 @@
       var t = document.getElementById(params.get("tap"));
       if (t) t.click();
     }
+    // "?frame=ADDRESS", once or more: the page shows those addresses in frames
+    // (another site's advertisement, say).
+    params.getAll("frame").forEach(function (src) {
+      var f = document.createElement("iframe");
+      f.src = src;
+      document.body.appendChild(f);
+    });
   });
 })();

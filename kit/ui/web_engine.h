@@ -31,8 +31,13 @@ class WebEngineClient {
 public:
     virtual ~WebEngineClient() = default;
     // Before every navigation of the main frame; false refuses it quietly
-    // (no failure follows).
-    virtual bool engineShouldStartLoad(const URLRequest& request, NavigationType type) = 0;
+    // (no failure follows). `requester` is the address of the document that
+    // asked for the load: for the client's request schemes the engine finds the
+    // very document, a frame's included, and gives the address as it was
+    // written there; for other loads, and the owner's own, it is the page's
+    // address. Absent when the engine cannot tell which document asked.
+    virtual bool engineShouldStartLoad(const URLRequest& request, NavigationType type,
+                                       const std::optional<std::string>& requester) = 0;
     virtual void engineDidStartLoad() = 0;
     virtual void engineDidFinishLoad() = 0;
     virtual void engineDidFailLoad(int code, const std::string& message) = 0;
@@ -94,11 +99,13 @@ using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
 // fresh engine is asked.
 using WebEngineAgentSource = std::function<std::string()>;
 void setWebEngineFactory(WebEngineFactory factory, WebEngineAgentSource defaultAgent = {});
-// Schemes that no server's redirect may take a web view to (the client's own
-// request schemes): such a redirect is refused without asking the client, and
-// the load fails. Compared without letter case.
-void setSchemesClosedToRedirects(std::vector<std::string> schemes);
-bool isSchemeClosedToRedirects(const std::string& scheme);
+// The schemes of the client's own requests, which only documents make (the
+// page bridge). No server's redirect may take a web view there: such a redirect
+// is refused without asking the client, and the load fails. For a navigation
+// there the engine finds the document that asked (see engineShouldStartLoad).
+// Compared without letter case.
+void setClientRequestSchemes(std::vector<std::string> schemes);
+bool isClientRequestScheme(const std::string& scheme);
 
 // The engines of ephemeral views, when they need a kind of their own; without
 // one the factory above makes them. setWebEngineFactory forgets it.

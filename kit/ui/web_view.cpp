@@ -1,5 +1,6 @@
 #include <cctype>
 #include <algorithm>
+#include <utility>
 #include "kit/ui/web_view.h"
 
 #include "kit/foundation/text.h"
@@ -70,12 +71,12 @@ std::vector<std::string>& closedSchemes() {
 }
 }  // namespace
 
-void setSchemesClosedToRedirects(std::vector<std::string> schemes) {
+void setClientRequestSchemes(std::vector<std::string> schemes) {
     for (auto& s : schemes) s = asciiLower(s);
     closedSchemes() = std::move(schemes);
 }
 
-bool isSchemeClosedToRedirects(const std::string& scheme) {
+bool isClientRequestScheme(const std::string& scheme) {
     auto& schemes = closedSchemes();
     return std::find(schemes.begin(), schemes.end(), asciiLower(scheme)) != schemes.end();
 }
@@ -151,10 +152,17 @@ std::string WebView::userAgent() const { return engine_->userAgent(); }
 // The delegate may let go of this view from inside a callback; `keep` holds it
 // until the engine's call has returned.
 
-bool WebView::engineShouldStartLoad(const URLRequest& request, NavigationType type) {
+bool WebView::engineShouldStartLoad(const URLRequest& request, NavigationType type,
+                                    const std::optional<std::string>& requester) {
     auto keep = weak_from_this().lock();
-    if (auto delegate = delegate_.lock()) return delegate->shouldStartLoadWithRequest(*this, request, type);
-    return true;
+    auto delegate = delegate_.lock();
+    if (!delegate) return true;
+    // Decisions do not nest (a load started inside one is decided later), but
+    // the previous value comes back all the same.
+    auto outer = std::exchange(requester_, requester);
+    bool allowed = delegate->shouldStartLoadWithRequest(*this, request, type);
+    requester_ = std::move(outer);
+    return allowed;
 }
 
 void WebView::engineDidStartLoad() {

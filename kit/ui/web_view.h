@@ -66,6 +66,10 @@ public:
     // The last request the owner loaded (absent before any), and the address shown now.
     const std::optional<URLRequest>& request() const { return request_; }
     std::optional<std::string> currentURL() const;
+    // While the delegate decides on a load: the address of the document that
+    // asked for it (see WebEngineClient::engineShouldStartLoad), absent when the
+    // engine cannot tell. Outside a decision, absent.
+    const std::optional<std::string>& requestingDocumentURL() const { return requester_; }
 
     std::string userAgent() const;
     // The engine's own agent, before any registered "UserAgent" default.
@@ -84,7 +88,8 @@ protected:
     void boundsSizeDidChange(Size oldSize) override;
 
 private:
-    bool engineShouldStartLoad(const URLRequest& request, NavigationType type) override;
+    bool engineShouldStartLoad(const URLRequest& request, NavigationType type,
+                               const std::optional<std::string>& requester) override;
     void engineDidStartLoad() override;
     void engineDidFinishLoad() override;
     void engineDidFailLoad(int code, const std::string& message) override;
@@ -93,6 +98,7 @@ private:
     std::shared_ptr<ScrollView> scrollView_;
     std::weak_ptr<WebViewDelegate> delegate_;
     std::optional<URLRequest> request_;
+    std::optional<std::string> requester_;
 };
 
 }  // namespace kit

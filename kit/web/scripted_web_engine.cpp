@@ -5,24 +5,30 @@
 namespace kit {
 
 // Answers false too when the client let go of this engine meanwhile.
-bool ScriptedWebEngine::decide(const URLRequest& request, NavigationType type) {
+bool ScriptedWebEngine::decide(const URLRequest& request, NavigationType type,
+                               const std::optional<std::string>& requester) {
     auto alive = alive_;
-    bool allowed = client() ? client()->engineShouldStartLoad(request, type) : true;
+    bool allowed = client() ? client()->engineShouldStartLoad(request, type, requester) : true;
     if (!*alive) return false;
-    decisions_.push_back({request.url, type, allowed});
+    decisions_.push_back({request.url, type, allowed, requester});
     return allowed;
 }
 
 bool ScriptedWebEngine::simulateNavigation(const std::string& url, NavigationType type) {
+    return simulateNavigationFrom(url_, url, type);
+}
+
+bool ScriptedWebEngine::simulateNavigationFrom(const std::optional<std::string>& requester, const std::string& url,
+                                               NavigationType type) {
     URLRequest request;
     request.url = url;
-    if (!decide(request, type)) return false;
+    if (!decide(request, type, requester)) return false;
     start({url, type, std::nullopt}, type != NavigationType::Reload && type != NavigationType::BackForward);
     return true;
 }
 
 void ScriptedWebEngine::loadRequest(const URLRequest& request) {
-    if (decide(request, NavigationType::Other)) start({request.url, NavigationType::Other, std::nullopt}, true);
+    if (decide(request, NavigationType::Other, url_)) start({request.url, NavigationType::Other, std::nullopt}, true);
 }
 
 void ScriptedWebEngine::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) {
@@ -36,7 +42,7 @@ void ScriptedWebEngine::reload() {
     if (!again.html) {
         URLRequest request;
         request.url = again.url;
-        if (!decide(request, NavigationType::Reload)) return;
+        if (!decide(request, NavigationType::Reload, url_)) return;
     }
     start(std::move(again), false);
 }
@@ -45,7 +51,7 @@ void ScriptedWebEngine::goBack() {
     if (history_.size() < 2) return;
     URLRequest request;
     request.url = history_[history_.size() - 2];
-    if (!decide(request, NavigationType::BackForward)) return;
+    if (!decide(request, NavigationType::BackForward, url_)) return;
     history_.pop_back();
     start({request.url, NavigationType::BackForward, std::nullopt}, false);
 }

@@ -30,6 +30,7 @@ public:
         std::string url;
         NavigationType type;
         bool allowed;
+        std::optional<std::string> requester;
     };
     // One load that went ahead: a request, or text (`html`) with its base address.
     struct Load {
@@ -55,8 +56,12 @@ public:
     static void install();
 
     // The page navigates by itself: a tapped link, a script, a form...
-    // Answers whether the client let it go ahead.
+    // Answers whether the client let it go ahead. The page's own document asks.
     bool simulateNavigation(const std::string& url, NavigationType type);
+    // The same, asked for by the document at `requester` (a frame's, say);
+    // absent: a document the engine could not tell.
+    bool simulateNavigationFrom(const std::optional<std::string>& requester, const std::string& url,
+                                NavigationType type);
     bool simulateLinkClick(const std::string& url) { return simulateNavigation(url, NavigationType::LinkClicked); }
 
     bool hasHeldLoad() const { return held_; }
@@ -87,7 +92,7 @@ public:
 
 private:
     WebEngineStorage storage_ = WebEngineStorage::Shared;
-    bool decide(const URLRequest& request, NavigationType type);
+    bool decide(const URLRequest& request, NavigationType type, const std::optional<std::string>& requester);
     void start(Load load, bool addToHistory);
     void cancelHeld();
 

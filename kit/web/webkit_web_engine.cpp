@@ -8,6 +8,7 @@
 #include <webkit/webkit.h>
 #include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
+#include "kit/foundation/text.h"
 #include "kit/net/url.h"
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
@@ -146,10 +147,11 @@ void setProcessAgent(const std::string& agent) {
     webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(), message);
 }
 
-// Where the page reports its scrolling: a script world of our own, which the
-// page's scripts cannot see, so a page cannot speak on this channel.
-constexpr const char* scrollWorld = "kelva-scroll";
+// Our own script world: the page's scripts cannot see it, so a page cannot
+// speak on its channels or change what its scripts find.
+constexpr const char* ownWorld = "kelva";
 constexpr const char* scrollHandler = "kelvaScroll";
+constexpr const char* linkHandler = "kelvaLink";
 
 // Tells us whether the top of the page is in view, each time that changes.
 constexpr const char* scrollScript = R"JS((function () {
@@ -165,11 +167,77 @@ constexpr const char* scrollScript = R"JS((function () {
   report();
 })();)JS";
 
-void addScrollScript(WebKitUserContentManager* content) {
-    GOwned<WebKitUserScript, webkit_user_script_unref> script(
+// In every frame, before the frame's own scripts: each tapped link, with the
+// scheme as its document wrote it (WebKit hands the decision a lower-cased
+// one) and that document's address (the decision does not say which frame
+// asked). It goes out before the navigation's decision is asked for.
+constexpr const char* linkScript = R"JS((function () {
+  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvaLink;
+  if (!channel) return;
+  function tapped(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (node.nodeType !== 1 || (node.localName !== 'a' && node.localName !== 'area')) continue;
+      var raw = node.hasAttribute('href') ? node.getAttribute('href')
+                                          : node.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
+      if (raw === null) return;
+      var url;
+      try { url = new URL(raw, document.baseURI); } catch (e) { return; }
+      var written = /^[\u0000-\u0020]*([A-Za-z][A-Za-z0-9+.\-]*):/.exec(raw.replace(/[\t\n\r]/g, ''));
+      channel.postMessage({ url: url.href, scheme: written ? written[1] : url.protocol.slice(0, -1),
+                            document: document.URL });
+      return;
+    }
+  }
+  window.addEventListener('click', tapped, true);
+  window.addEventListener('auxclick', tapped, true);
+})();)JS";
+
+// Run in the top document for a request that no tapped link explains: its
+// address when every frame in the page shares its origin, so that whichever
+// document asked is of that origin; "" when a frame of another origin is there,
+// which might have asked.
+constexpr const char* originScript = R"JS((function () {
+  function oneOrigin(w) {
+    for (var i = 0; i < w.frames.length; i++) {
+      try { if (w.frames[i].origin !== self.origin || !oneOrigin(w.frames[i])) return false; }
+      catch (e) { return false; }
+    }
+    return true;
+  }
+  return oneOrigin(window) ? document.URL : '';
+})())JS";
+
+// How long a tapped link explains a navigation, and how long the page may take
+// to answer the origin script before the request counts as from nobody known.
+constexpr gint64 linkTapMicroseconds = 2 * G_USEC_PER_SEC;
+constexpr guint originAnswerMilliseconds = 2000;
+
+void addOwnScripts(WebKitUserContentManager* content) {
+    GOwned<WebKitUserScript, webkit_user_script_unref> scroll(
         webkit_user_script_new_for_world(scrollScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, scrollWorld, nullptr, nullptr));
-    webkit_user_content_manager_add_script(content, script.get());
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, ownWorld, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, scroll.get());
+    GOwned<WebKitUserScript, webkit_user_script_unref> links(
+        webkit_user_script_new_for_world(linkScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ownWorld, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, links.get());
+}
+
+// `address` with its scheme as `written`, when the two differ only in letter case.
+std::string withWrittenScheme(const std::string& address, const std::string& written) {
+    if (address.size() <= written.size() || address[written.size()] != ':' ||
+        asciiLower(address.substr(0, written.size())) != asciiLower(written))
+        return address;
+    return written + address.substr(written.size());
+}
+
+std::string stringProperty(JSCValue* object, const char* name) {
+    GObjectOwner<JSCValue> value(jsc_value_object_get_property(object, name));
+    if (!value || !jsc_value_is_string(value.get())) return {};
+    GCharOwner text(jsc_value_to_string(value.get()));
+    return textOf(text);
 }
 
 // The value of a finished evaluation as text; absent when the script threw,
@@ -203,6 +271,16 @@ void evaluate(WebKitWebView* view, const std::string& script, GCancellable* canc
         new Done(std::move(done)));
 }
 
+// A navigation on its way to the client's decision.
+struct Navigation {
+    GObjectOwner<WebKitPolicyDecision> decision;
+    GObjectOwner<WebKitURIRequest> uriRequest;
+    URLRequest request;
+    NavigationType type = NavigationType::Other;
+    bool newWindow = false;
+    bool redirect = false;
+};
+
 }  // namespace
 
 struct WebKitWebEngine::State {
@@ -229,6 +307,13 @@ struct WebKitWebEngine::State {
     bool showingText = false;         // the page shown is the owner's text
     std::string text;                 // the owner's last text and its base address
     std::optional<std::string> textBase;
+    std::string ownerScheme;  // the scheme of the owner's last request, as given
+    // Links tapped lately in the page's frames (see linkScript), oldest first.
+    struct LinkTap {
+        std::string url, scheme, document;
+        gint64 time;
+    };
+    std::vector<LinkTap> linkTaps;
 };
 
 struct WebKitWebEngine::Signals {
@@ -258,33 +343,127 @@ struct WebKitWebEngine::Signals {
             webkit_policy_decision_use(decision);
             return TRUE;
         }
-        NavigationType navigation = owner == OwnerLoad::Request  ? NavigationType::Other
-                                    : owner == OwnerLoad::Reload ? NavigationType::Reload
-                                    : webkit_navigation_action_is_redirect(action)
-                                        ? NavigationType::Other
-                                        : navigationType(webkit_navigation_action_get_navigation_type(action));
-        // No server's answer, a page's or a frame's, may send the view to the
-        // client's own request schemes: those requests come from documents only.
-        if (!newWindow && owner == OwnerLoad::None && webkit_navigation_action_is_redirect(action)) {
-            auto target = URL::parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-            if (target && isSchemeClosedToRedirects(target->scheme())) {
-                log("web: a redirect to the %@ scheme refused", target->scheme());
-                state.refusalFailure = WebErrorCode::CannotShowURL;
-                webkit_policy_decision_ignore(decision);
-                return TRUE;
-            }
-        }
+        Navigation navigation;
+        navigation.type = owner == OwnerLoad::Request  ? NavigationType::Other
+                          : owner == OwnerLoad::Reload ? NavigationType::Reload
+                          : webkit_navigation_action_is_redirect(action)
+                              ? NavigationType::Other
+                              : navigationType(webkit_navigation_action_get_navigation_type(action));
+        navigation.newWindow = newWindow;
+        navigation.redirect = webkit_navigation_action_is_redirect(action);
         // The client may release this engine (and the view's last other reference)
         // from inside its decision: what is used after it is held here.
-        auto uriRequest = retain(webkit_navigation_action_get_request(action));
-        URLRequest request = toRequest(uriRequest.get());
-        auto heldView = retain(view);
-        auto heldDecision = retain(decision);
+        navigation.decision = retain(decision);
+        navigation.uriRequest = retain(webkit_navigation_action_get_request(action));
+        navigation.request = toRequest(navigation.uriRequest.get());
+        auto target = URL::parse(navigation.request.url);
+        bool clientScheme = target && isClientRequestScheme(target->scheme());
+        // No server's answer, a page's or a frame's, may send the view to the
+        // client's own request schemes: those requests come from documents only.
+        if (clientScheme && !newWindow && owner == OwnerLoad::None && navigation.redirect) {
+            log("web: a redirect to the %@ scheme refused", target->scheme());
+            state.refusalFailure = WebErrorCode::CannotShowURL;
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (owner == OwnerLoad::Request)
+            navigation.request.url = withWrittenScheme(navigation.request.url, state.ownerScheme);
+        if (clientScheme && owner == OwnerLoad::None) {
+            findRequester(engine, std::move(navigation));
+            return TRUE;
+        }
+        decide(engine, navigation, engine->url());
+        return TRUE;
+    }
+
+    // Which document asked for a request of the client's schemes. WebKit does
+    // not say, so the page's frames say it: a tapped link reports itself before
+    // the decision is asked for. Anything else (a script, a form) counts as the
+    // top document's only when no frame of another origin is in the page. The
+    // origin script's answer comes after every report the page sent before it,
+    // so the tapped links are looked at only then.
+    static void findRequester(WebKitWebEngine* engine, Navigation navigation) {
+        struct Pending {
+            WebKitWebEngine* engine;
+            std::shared_ptr<bool> alive;
+            Navigation navigation;
+            GObjectOwner<GCancellable> cancellable{g_cancellable_new()};
+            guint timeout = 0;
+        };
+        State& state = *engine->state_;
+        auto* pending = new Pending{engine, state.alive, std::move(navigation)};
+        // A page that does not answer (busy, or waiting for this very decision)
+        // leaves the request to nobody known.
+        pending->timeout = g_timeout_add(
+            originAnswerMilliseconds,
+            [](gpointer p) {
+                auto* pending = static_cast<Pending*>(p);
+                pending->timeout = 0;
+                g_cancellable_cancel(pending->cancellable.get());
+                return G_SOURCE_REMOVE;
+            },
+            pending);
+        webkit_web_view_evaluate_javascript(
+            state.view.get(), originScript, -1, ownWorld, nullptr, pending->cancellable.get(),
+            [](GObject* object, GAsyncResult* result, gpointer p) {
+                std::unique_ptr<Pending> pending(static_cast<Pending*>(p));
+                if (pending->timeout) g_source_remove(pending->timeout);
+                GError* rawError = nullptr;
+                GObjectOwner<JSCValue> value(
+                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &rawError));
+                GErrorOwner error(rawError);
+                if (!*pending->alive) {
+                    webkit_policy_decision_ignore(pending->navigation.decision.get());
+                    return;
+                }
+                std::optional<std::string> topDocument;
+                if (value && jsc_value_is_string(value.get())) {
+                    GCharOwner text(jsc_value_to_string(value.get()));
+                    if (text && *text.get()) topDocument = textOf(text);
+                }
+                Navigation& navigation = pending->navigation;
+                auto requester = tappedLinkDocument(*pending->engine->state_, navigation);
+                if (!requester) requester = topDocument;
+                if (!requester) log("web: the document asking for %@ could not be told", target(navigation));
+                decide(pending->engine, navigation, requester);
+            },
+            pending);
+    }
+
+    // Only the scheme and host: the rest may carry what the page passes on.
+    static std::string target(const Navigation& navigation) {
+        auto url = URL::parse(navigation.request.url);
+        return url ? url->scheme() + "://" + url->host().value_or("") : std::string("an address");
+    }
+
+    // The document of the link tapped for this navigation, with the request's
+    // scheme set back as that document wrote it. Older taps go.
+    static std::optional<std::string> tappedLinkDocument(State& state, Navigation& navigation) {
+        gint64 now = g_get_monotonic_time();
+        auto& taps = state.linkTaps;
+        std::erase_if(taps, [&](const State::LinkTap& tap) { return now - tap.time > linkTapMicroseconds; });
+        if (navigation.type != NavigationType::LinkClicked) return std::nullopt;
+        for (auto tap = taps.rbegin(); tap != taps.rend(); ++tap) {
+            if (tap->url != navigation.request.url) continue;
+            navigation.request.url = withWrittenScheme(navigation.request.url, tap->scheme);
+            std::string document = tap->document;
+            taps.erase(taps.begin(), tap.base());
+            return document;
+        }
+        return std::nullopt;
+    }
+
+    static void decide(WebKitWebEngine* engine, Navigation& navigation, const std::optional<std::string>& requester) {
+        State& state = *engine->state_;
+        WebKitPolicyDecision* decision = navigation.decision.get();
+        auto heldView = retain(state.view.get());
         auto alive = state.alive;
-        bool allowed = engine->client() ? engine->client()->engineShouldStartLoad(request, navigation) : true;
+        bool allowed = engine->client()
+                           ? engine->client()->engineShouldStartLoad(navigation.request, navigation.type, requester)
+                           : true;
         if (!*alive) {
             webkit_policy_decision_ignore(decision);
-        } else if (!allowed && !newWindow && webkit_navigation_action_is_redirect(action)) {
+        } else if (!allowed && !navigation.newWindow && navigation.redirect) {
             // A site sending the load where the client will not go (a local file):
             // the load fails, so the page can say so instead of showing nothing.
             state.refusalFailure = WebErrorCode::CannotShowURL;
@@ -293,16 +472,24 @@ struct WebKitWebEngine::Signals {
             // Refused quietly: no failure follows (see loadFailed).
             state.refused = true;
             webkit_policy_decision_ignore(decision);
-        } else if (newWindow) {
+        } else if (navigation.newWindow) {
             // No second window: the page opens in this view.
             webkit_policy_decision_ignore(decision);
             state.ownerLoad = OwnerLoad::Approved;
-            webkit_web_view_load_request(view, uriRequest.get());
+            webkit_web_view_load_request(heldView.get(), navigation.uriRequest.get());
         } else {
             state.textPending = false;
             webkit_policy_decision_use(decision);
         }
-        return TRUE;
+    }
+
+    static void linkTapped(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+        if (!value || !jsc_value_is_object(value)) return;
+        auto& taps = static_cast<WebKitWebEngine*>(data)->state_->linkTaps;
+        constexpr size_t kept = 16;  // a page tapping wildly cannot make this grow
+        if (taps.size() >= kept) taps.erase(taps.begin());
+        taps.push_back({stringProperty(value, "url"), stringProperty(value, "scheme"),
+                        stringProperty(value, "document"), g_get_monotonic_time()});
     }
 
     static void scrolled(WebKitUserContentManager*, JSCValue* value, gpointer data) {
@@ -422,8 +609,11 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     g_signal_connect(content, (std::string("script-message-received::") + scrollHandler).c_str(),
                      G_CALLBACK(Signals::scrolled), this);
-    webkit_user_content_manager_register_script_message_handler(content, scrollHandler, scrollWorld);
-    addScrollScript(content);
+    g_signal_connect(content, (std::string("script-message-received::") + linkHandler).c_str(),
+                     G_CALLBACK(Signals::linkTapped), this);
+    webkit_user_content_manager_register_script_message_handler(content, scrollHandler, ownWorld);
+    webkit_user_content_manager_register_script_message_handler(content, linkHandler, ownWorld);
+    addOwnScripts(content);
 }
 
 WebKitWebEngine::~WebKitWebEngine() {
@@ -462,6 +652,8 @@ void WebKitWebEngine::loadRequest(const URLRequest& request) {
             soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     state_->ownerLoad = OwnerLoad::Request;
+    auto given = URL::parse(URL::escaped(request.url));
+    state_->ownerScheme = given ? given->schemeAsWritten() : std::string();
     webkit_web_view_load_request(state_->view.get(), uriRequest.get());
 }
 
@@ -557,7 +749,7 @@ void WebKitWebEngine::setUserAgent(const std::string& agent) {
     WebKitSettings* settings = webkit_web_view_get_settings(state_->view.get());
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view.get());
     webkit_user_content_manager_remove_all_scripts(content);
-    addScrollScript(content);
+    addOwnScripts(content);
     if (webKitAcceptsAgent(agent)) {
         state_->agent.clear();
         webkit_settings_set_user_agent(settings, agent.c_str());

@@ -3,7 +3,9 @@
 // show what each did. A page of another host commands nothing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include "tests/e2e/harness.h"
 
 using e2e::Client;
@@ -160,6 +162,53 @@ TEST_F(Bridge, PageOfAnotherHostCommandsNothing) {
     EXPECT_NE(client->command("clipboard"), json("外站内容").dump());
     EXPECT_TRUE(site.requests("/member/home.php").empty());
     EXPECT_TRUE(site.requests("/oauth2.0/authorize").empty());
+}
+
+// An address as the value of a query parameter.
+std::string queryValue(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '?' ? "%3F" : c == '=' ? "%3D" : c == '&' ? "%26" : std::string(1, c);
+    return out;
+}
+
+// Frames of another site inside a site page (an advertisement, say) command
+// nothing, whether their script asks or one of their links is tapped. The page's
+// own tapped link still commands; its script, beside such frames, does not, as
+// nobody can tell it from theirs.
+TEST_F(Bridge, FramesOfAnotherSiteCommandNothing) {
+    std::string foreign = "http://localhost:" + std::to_string(site.port()) + "/foreign/";
+    std::string address = site.url("/bridge/?");
+    const char* asks[] = {"fire=openurl", "tap=openurl",  "fire=settitle",
+                          "tap=copyLink", "fire=quitapp", "tap=gotopage"};
+    for (const char* ask : asks) address += "frame=" + queryValue(foreign + "?" + ask) + "&";
+    open(address);
+    ASSERT_TRUE(e2e::waitUntil([&] { return countInLog("bridge request refused") >= std::size(asks); }, 30))
+        << client->errorOutput();
+    ASSERT_TRUE(client->running());
+    EXPECT_EQ(client->state()["selectedTab"], 0);
+    EXPECT_EQ(pages().size(), 1u);
+    EXPECT_NE(pages()[0]["title"], "外站");
+    EXPECT_NE(client->command("clipboard"), json("外站内容").dump());
+    EXPECT_TRUE(site.requests("/member/home.php").empty());
+
+    ASSERT_EQ(eval("document.getElementById('js-settitle').click(), 'clicked'"), "clicked");
+    ASSERT_TRUE(e2e::waitUntil([&] { return countInLog("bridge request refused") > std::size(asks); }, 30));
+    EXPECT_NE(pages()[0]["title"], "新标题");
+    ASSERT_EQ(eval("document.getElementById('settitle').click(), 'clicked'"), "clicked");
+    EXPECT_TRUE(waitForPages([](const json& p) { return p.size() == 1 && p[0]["title"] == "新标题"; }))
+        << pages().dump() << client->errorOutput();
+}
+
+// A tapped link to the bridge scheme written with capitals is no bridge
+// request: the page does not take the title, and the client goes to that
+// address in place (where nothing can be shown).
+TEST_F(Bridge, TappedLinkWithTheSchemeInCapitalsCommandsNothing) {
+    open(site.url("/bridge/?tap=capitals"));
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] { return countInLog("web: load of kelvacallback://settitle?title=%E5%A4%A7%E5%86%99 failed") > 0; }, 30))
+        << client->errorOutput();
+    EXPECT_NE(pages()[0]["title"], "大写");
+    EXPECT_EQ(countInLog("bridge request"), 0u);
 }
 
 }  // namespace

@@ -231,6 +231,36 @@ TEST_F(PageTest, UploadCameraKeepsItsTarget) {
     EXPECT_EQ(page->strTarget(), std::nullopt);
 }
 
+// The document that asked decides, not the page on top: a frame of another
+// site inside a site page, or a document the engine cannot tell, commands
+// nothing; a frame of the site inside another site's page does.
+TEST_F(PageTest, TheDocumentThatAskedDecidesNotTheTopPage) {
+    auto page = showPage();
+    auto& e = engine(*page);
+    struct Case {
+        const char* top;
+        std::optional<std::string> requester;
+        bool commands;
+    };
+    const Case cases[] = {
+        {"http://m.kelva.com/libao/", "https://ads.example/frame.html", false},
+        {"http://m.kelva.com/libao/", std::nullopt, false},
+        {"http://m.kelva.com/libao/", "http://www.kelva.com/frame.html", true},
+        {"https://evil.example/", "http://m.kelva.com/frame.html", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requester.value_or("(nobody known)"));
+        e.simulateNavigation(c.top, kit::NavigationType::Other);
+        std::string title = "t" + std::to_string(++n);
+        kit::LogCapture log;
+        EXPECT_FALSE(e.simulateNavigationFrom(c.requester, "kelvacallback://settitle?title=" + title,
+                                              kit::NavigationType::Other));
+        EXPECT_EQ(page->strTitle() == title, c.commands);
+        EXPECT_EQ(log.lines().size(), c.commands ? 0u : 1u);
+    }
+}
+
 TEST_F(PageTest, PagesOfOtherSitesCannotUseTheBridge) {
     auto page = showPage();
     auto& e = engine(*page);

@@ -16,6 +16,7 @@
 
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
+#include "kit/foundation/text.h"
 #include "kit/net/url_loader.h"
 #include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
@@ -32,28 +33,45 @@ const char* page = R"(<!doctype html><html><head><title>Page</title></head><body
 <a id="blank" href="/other" target="_blank">new window</a>
 </body></html>)";
 
+const char* actPage = R"(<!doctype html><title>act</title>
+<a id="link" href="kelvacallback://settitle?title=link">link</a>
+<a id="capitals" href="  KelvaCallback://settitle?title=capitals">capitals</a>
+<form id="form" action="kelvacallback://quitapp"><input name="from" value="form"></form>
+<script>
+onload = function () {
+  var act = new URLSearchParams(location.search).get('do');
+  if (act === 'script') location.href = 'kelvacallback://quitapp?from=script';
+  else if (act === 'form') document.getElementById('form').requestSubmit();
+  else if (act) document.getElementById(act).click();
+};
+</script>)";
+
 struct Recorder : WebViewDelegate {
     struct Decision {
         std::string url;
         NavigationType type;
+        std::optional<std::string> requester;
     };
     std::vector<Decision> decisions;
     int started = 0, finished = 0;
     std::vector<int> failures;
 
-    bool shouldStartLoadWithRequest(WebView&, const URLRequest& request, NavigationType type) override {
-        decisions.push_back({request.url, type});
+    bool shouldStartLoadWithRequest(WebView& view, const URLRequest& request, NavigationType type) override {
+        decisions.push_back({request.url, type, view.requestingDocumentURL()});
         // As the page host does: bridge requests and local files are never loaded.
-        return request.url.rfind("kelvacallback:", 0) != 0 && request.url.rfind("file:", 0) != 0;
+        std::string url = asciiLower(request.url);
+        return url.rfind("kelvacallback:", 0) != 0 && url.rfind("file:", 0) != 0;
     }
     void webViewDidStartLoad(WebView&) override { ++started; }
     void webViewDidFinishLoad(WebView&) override { ++finished; }
     void didFailLoadWithError(WebView&, int code) override { failures.push_back(code); }
 
-    bool decidedOn(const std::string& prefix) const {
+    bool decidedOn(const std::string& prefix) const { return decisionOn(prefix) != nullptr; }
+    // The first decision on an address that starts so, the scheme's case aside.
+    const Decision* decisionOn(const std::string& prefix) const {
         for (const auto& d : decisions)
-            if (d.url.rfind(prefix, 0) == 0) return true;
-        return false;
+            if (asciiLower(d.url).rfind(prefix, 0) == 0) return &d;
+        return nullptr;
     }
 };
 
@@ -109,6 +127,10 @@ protected:
             res.set_content("<title>framing</title><iframe src='" + req.get_param_value("src") + "'></iframe>",
                             "text/html");
         });
+        // A page that asks for the bridge as soon as it has loaded: by script, by
+        // a tapped link (one with the scheme in capitals), or by a form.
+        server->Get("/act",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content(actPage, "text/html"); });
         server->Get("/other", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<title>Other</title>", "text/html");
         });
@@ -217,6 +239,79 @@ TEST_F(WebKitEngineTest, CallbackNavigationIsDecidedAndRefusedWithoutFailure) {
         EXPECT_TRUE(recorder->failures.empty());
         EXPECT_EQ(recorder->finished, 1);
         EXPECT_EQ(view->currentURL(), address("/"));
+    }
+}
+
+// Which document asked for the bridge: WebKit does not say, so the engine finds
+// out. A tapped link names its own document (a frame's too) and keeps its scheme
+// as written; a script or a form counts as the top page's only when no frame of
+// another origin is in the page, and as nobody's otherwise.
+TEST_F(WebKitEngineTest, BridgeRequestsNameTheDocumentThatAsked) {
+    setClientRequestSchemes({"kelvacallback"});
+    auto framing = [](const std::string& src) {
+        std::string escaped;
+        for (char c : src) escaped += c == '?' ? "%3F" : c == '=' ? "%3D" : std::string(1, c);
+        return address("/framing?src=" + escaped);
+    };
+    const std::string foreign = address("/act?do=link", "localhost");
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string url;  // as the decision hears it
+        std::optional<std::string> requester;
+    };
+    const Case cases[] = {
+        {"page's script", address("/act?do=script"), "kelvacallback://quitapp?from=script", address("/act?do=script")},
+        {"page's link", address("/act?do=link"), "kelvacallback://settitle?title=link", address("/act?do=link")},
+        {"page's link in capitals", address("/act?do=capitals"), "KelvaCallback://settitle?title=capitals",
+         address("/act?do=capitals")},
+        {"page's form", address("/act?do=form"), "kelvacallback://quitapp?from=form", address("/act?do=form")},
+        {"same-origin frame's link", framing(address("/act?do=link")), "kelvacallback://settitle?title=link",
+         address("/act?do=link")},
+        {"same-origin frame's script", framing(address("/act?do=script")), "kelvacallback://quitapp?from=script",
+         framing(address("/act?do=script"))},
+        {"foreign frame's link", framing(foreign), "kelvacallback://settitle?title=link", foreign},
+        {"foreign frame's link in capitals", framing(address("/act?do=capitals", "localhost")),
+         "KelvaCallback://settitle?title=capitals", address("/act?do=capitals", "localhost")},
+        {"foreign frame's script", framing(address("/act?do=script", "localhost")),
+         "kelvacallback://quitapp?from=script", std::nullopt},
+        {"foreign frame's form", framing(address("/act?do=form", "localhost")), "kelvacallback://quitapp?from=form",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->decisions.clear();
+        URLRequest request;
+        request.url = c.page;
+        view->loadRequest(request);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->decidedOn("kelvacallback:"); }, waitSeconds));
+        const auto* decision = recorder->decisionOn("kelvacallback:");
+        EXPECT_EQ(decision->url, c.url);
+        EXPECT_EQ(decision->requester, c.requester);
+    }
+
+    // The page's own script and link beside a frame of another origin: the link
+    // still names the page, the script nobody.
+    recorder->finished = 0;
+    URLRequest request;
+    request.url = framing(address("/other", "localhost"));
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished > 0; }, waitSeconds));
+    struct Action {
+        const char* script;
+        std::optional<std::string> requester;
+    };
+    const Action actions[] = {
+        {"location.href = 'kelvacallback://quitapp'", std::nullopt},
+        {"var a = document.createElement('a'); a.href = 'kelvacallback://quitapp'; document.body.append(a); a.click()",
+         request.url},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.script);
+        recorder->decisions.clear();
+        view->stringByEvaluatingJavaScriptFromString(a.script);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->decidedOn("kelvacallback:"); }, waitSeconds));
+        EXPECT_EQ(recorder->decisionOn("kelvacallback:")->requester, a.requester);
     }
 }
 
@@ -442,7 +537,7 @@ TEST_F(WebKitEngineTest, ReloadOfTextShowsTheTextAgainUnasked) {
 // No server's answer, the page's own or a frame's, may send the view to the
 // bridge: the decision never hears of such a redirect, and the page stays.
 TEST_F(WebKitEngineTest, RedirectToTheBridgeNeverReachesTheDecision) {
-    setSchemesClosedToRedirects({"KelvaCallback"});
+    setClientRequestSchemes({"KelvaCallback"});
     struct Case {
         const char* name;
         std::string url;
