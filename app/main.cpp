@@ -63,10 +63,6 @@ int main(int argc, char** argv) {
     defaults.loadFrom(kit::Paths::dataDir() + "/defaults.json");
     // One cookie store for the client's requests and its pages, kept across launches.
     kit::CookieStore::shared().persistIn(kit::Paths::dataDir() + "/Cookies/cookies.txt");
-    // The device identifier goes into the user agent of the first page load; its
-    // keyring read runs while the display opens instead of before that load.
-    RVQUser::readUUIDAhead();
-
     int status = kit::gtk::runApplication(
         static_cast<int>(options->rest.size()), options->rest.data(),
         [] {
@@ -75,7 +71,10 @@ int main(int argc, char** argv) {
             if (TestAutomation::requested()) TestAutomation::start();
             return delegate;
         },
-        applicationIdFor(options->dataDir));
+        applicationIdFor(options->dataDir),
+        // The device identifier goes into the user agent of the first page load;
+        // its keyring read runs while the display opens instead of before that load.
+        [] { RVQUser::readUUIDAhead(); });
     defaults.synchronize();
     return status;
 }

@@ -69,7 +69,9 @@ std::shared_ptr<RVQUser> RVQUser::sharedUser() {
 
 void RVQUser::readUUIDAhead() {
     std::lock_guard lock(aheadMutex());
-    if (!aheadRead().valid()) aheadRead() = std::async(std::launch::async, readStoredUUID);
+    if (aheadRead().valid()) return;
+    kit::Keychain::prepareForThreads();
+    aheadRead() = std::async(std::launch::async, readStoredUUID);
 }
 
 std::string RVQUser::getUUID() {

@@ -108,6 +108,11 @@ void reportError(const char* what, GError* raw) {
 
 }  // namespace
 
+void prepareForThreads() {
+    for (GType type : {G_TYPE_DBUS_CONNECTION, SECRET_TYPE_SERVICE, SECRET_TYPE_COLLECTION, SECRET_TYPE_ITEM})
+        g_type_class_unref(g_type_class_ref(type));
+}
+
 std::optional<std::string> read(const std::string& service, const std::string& account) {
     std::lock_guard lock(keychainMutex);
     if (!sessionBusReachable()) return std::nullopt;

@@ -12,4 +12,9 @@ std::optional<std::string> read(const std::string& service, const std::string& a
 bool write(const std::string& service, const std::string& account, const std::string& value);
 // True when no such item is left (also when there was none).
 bool remove(const std::string& service, const std::string& account);
+// Sets up, on the calling thread, the classes the calls here first set up, so
+// that a call on another thread later initialises none of them while this
+// thread registers types (GLib's type system can deadlock then). Call it on the
+// main thread before handing keychain work to another thread.
+void prepareForThreads();
 }  // namespace kit::Keychain

@@ -101,7 +101,8 @@ void listenForQuitSignals(Gtk::Application* app) {
 
 }  // namespace
 
-int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const std::string& applicationId) {
+int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const std::string& applicationId,
+                   std::function<void()> beforeRun) {
     // WebKit's sandbox cannot start as root (containers); the pages still run
     // in their own processes.
     if (geteuid() == 0 && !g_getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")) {
@@ -133,6 +134,7 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
     // A session ending (SIGTERM, SIGHUP) or Ctrl-C quits like closing the window,
     // so the pending save of the user defaults still happens.
     listenForQuitSignals(app.get());
+    if (beforeRun) beforeRun();
     return app->run(static_cast<int>(arguments.size()), arguments.data());
 }
 

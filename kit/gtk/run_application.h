@@ -16,8 +16,13 @@ namespace kit::gtk {
 using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
 
 // Arguments holding "://" are addresses to open; the caller reads the others.
+// `beforeRun` runs once the toolkit's types are registered and before the
+// application starts: the place to start background threads that use GLib
+// objects. (A thread that initialises a class while the main thread registers
+// a type that class needs deadlocks GLib's type system, and registering the
+// toolkit's types is most of what the application's creation does.)
 // Answers the exit status.
 int runApplication(int argc, char** argv, DelegateFactory delegateFactory,
-                   const std::string& applicationId = "com.kelva.kelva");
+                   const std::string& applicationId = "com.kelva.kelva", std::function<void()> beforeRun = {});
 
 }  // namespace kit::gtk
