@@ -67,6 +67,8 @@ std::optional<std::string> cookieLine(const Cookie& c) {
 }
 
 std::vector<std::string> cookieLines() {
+    // No jar yet, so no cookies: nothing loads curl only to learn that.
+    if (!net::sharedCurlHandleMade()) return {};
     auto easy = net::makeSharedEasyHandle();
     curl_slist* list = nullptr;
     std::vector<std::string> lines;
@@ -225,12 +227,15 @@ void CookieStore::persistIn(const std::string& file) {
     double t = now();
     {
         std::lock_guard lock(s.editing);
-        auto easy = net::makeSharedEasyHandle();
+        net::EasyHandle easy;  // made for the first cookie: a launch without any loads no curl
         for (std::string line; std::getline(in, line);) {
             if (line.empty() || (line.starts_with('#') && !line.starts_with(kHttpOnlyPrefix))) continue;
             auto c = parseCookie(splitFields(line));
             if (!c || c->expires <= 0 || c->expires < t) continue;
-            if (auto clean = cookieLine(*c)) curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, clean->c_str());
+            auto clean = cookieLine(*c);
+            if (!clean) continue;
+            if (!easy) easy = net::makeSharedEasyHandle();
+            curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, clean->c_str());
         }
     }
     net::noteCookieChanges();

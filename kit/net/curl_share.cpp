@@ -1,6 +1,7 @@
 #include "kit/net/curl_share.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace kit::net {
@@ -30,12 +31,20 @@ Share* makeShare() {
     return share;
 }
 
+std::atomic<bool> shareMade{false};
+
 }  // namespace
 
 CURLSH* sharedCurlHandle() {
-    static Share* share = makeShare();
+    static Share* share = [] {
+        Share* made = makeShare();
+        shareMade = true;
+        return made;
+    }();
     return share->handle;
 }
+
+bool sharedCurlHandleMade() { return shareMade; }
 
 EasyHandle makeSharedEasyHandle() {
     CURLSH* share = sharedCurlHandle();

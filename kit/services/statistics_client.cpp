@@ -67,7 +67,14 @@ void StatisticsClient::startWithAppkey(const std::string& appKey) {
     center.addObserver(this, kApplicationWillEnterForegroundNotification,
                        [this](const Notification&) { willEnterForeground(); });
 
-    if (mayReportNow()) sendLog();
+    if (settings_.startReportDelaySeconds <= 0) {
+        if (mayReportNow()) sendLog();
+        return;
+    }
+    reportTimer_ = after(settings_.startReportDelaySeconds, [this] {
+        reportTimer_.reset();
+        if (started_ && mayReportNow()) sendLog();
+    });
 }
 
 bool StatisticsClient::mayReportNow() {
@@ -136,6 +143,7 @@ void StatisticsClient::willEnterForeground() {
 
 void StatisticsClient::resetForTesting() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (reportTimer_) reportTimer_->invalidate();
     *this = StatisticsClient{};
 }
 

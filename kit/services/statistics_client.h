@@ -6,7 +6,9 @@
 // Wi-Fi. A return after at least the session interval in the background starts a
 // new session. No page views or events are reported.
 #include <functional>
+#include <memory>
 #include <string>
+#include "kit/foundation/run_loop.h"
 #include "kit/net/reachability.h"
 
 namespace kit {
@@ -18,6 +20,9 @@ struct StatisticsSettings {
     bool logEnabled = false;
     bool wifiOnly = false;
     double sessionContinueSeconds = 30;  // a shorter stay in the background continues the session
+    // The start-up report waits this long, so it does not compete with the
+    // first page for the network, the main thread and memory (its TLS stack).
+    double startReportDelaySeconds = 5;
 };
 
 class StatisticsClient {
@@ -35,7 +40,7 @@ public:
     // Once per process: opens a session and sends the log when the policy allows.
     void startWithAppkey(const std::string& appKey);
     bool isStarted() const { return started_; }
-    bool isSending() const { return sending_; }  // a report is on its way
+    bool isSending() const { return sending_ || reportTimer_ != nullptr; }  // a report is due or on its way
     const std::string& appKey() const { return appKey_; }
 
     // Life cycle, heard from the application's notifications once started.
@@ -61,6 +66,7 @@ private:
     double backgroundSince_ = -1;
     std::function<double()> clock_;
     std::function<NetworkStatus()> networkStatus_;
+    std::shared_ptr<Timer> reportTimer_;
 };
 
 }  // namespace kit

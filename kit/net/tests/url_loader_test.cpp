@@ -296,9 +296,10 @@ TEST(URLRequestTest, SetReplacesEveryFieldOfThatNameAndLookupIgnoresCase) {
 
 }  // namespace
 
-// libcurl is opened by the first transfer, not at program start, and carries
-// the transfer's options and answers through (a POST with a body, the status,
-// a header and the address after a redirect).
+// libcurl is opened by the first transfer, not at program start (nor by a
+// cookie store that holds nothing yet), and carries the transfer's options and
+// answers through (a POST with a body, the status, a header and the address
+// after a redirect).
 TEST(CurlLibrary, IsOpenedByTheFirstTransfer) {
     auto loaded = [] {
         void* handle = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
@@ -306,6 +307,11 @@ TEST(CurlLibrary, IsOpenedByTheFirstTransfer) {
         return handle != nullptr;
     };
     ASSERT_FALSE(loaded()) << "the test program itself must not link libcurl";
+    std::string cookieFile = ::testing::TempDir() + "curl-library-cookies.txt";
+    std::filesystem::remove(cookieFile);
+    CookieStore::shared().persistIn(cookieFile);
+    EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    ASSERT_FALSE(loaded()) << "an empty cookie store opened libcurl";
     LoopbackServer server{[](httplib::Server& s) {
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.status = 202;

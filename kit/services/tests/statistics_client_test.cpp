@@ -40,6 +40,7 @@ protected:
         client().setReportInterval(kDay);
         client().setWifiOnly(true);
         client().setSessionContinueSeconds(1);
+        client().settings().startReportDelaySeconds = 0.2;  // the report waits for the launch
         client().startWithAppkey("a1b2c3d4e5");
         // The report, if any, and its answer.
         EXPECT_TRUE(kit::RunLoop::runUntil([this] { return !client().isSending(); }, 30));
