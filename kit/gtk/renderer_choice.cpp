@@ -18,7 +18,19 @@ std::optional<std::string> chooseRenderer(const RendererFacts& facts) {
     return std::nullopt;
 }
 
+bool skipsGL(const RendererFacts& facts) {
+    if (facts.userChoice && !facts.userChoice->empty()) return false;
+    return facts.softwareGLForced || !facts.hasRenderNode;
+}
+
 namespace {
+
+// Adds `word` to a comma-separated variable, keeping what the user put there.
+void addToList(const char* variable, const char* word) {
+    const char* current = g_getenv(variable);
+    std::string value = current && *current ? std::string(current) + "," + word : std::string(word);
+    g_setenv(variable, value.c_str(), TRUE);
+}
 
 bool canOpenRenderNode() {
     std::error_code error;
@@ -54,6 +66,14 @@ void addDisplayFacts(RendererFacts& facts) {
                                           !XQueryExtension(x, "DRI2", &opcode, &event, &error);
     }
 #endif
+}
+
+void applyGLChoice(const RendererFacts& facts) {
+    if (!skipsGL(facts)) return;
+    // GTK 4.16 moved the switch from the debug flags to GDK_DISABLE.
+    if (gtk_get_minor_version() >= 16) addToList("GDK_DISABLE", "gl");
+    else addToList("GDK_DEBUG", "gl-disable");
+    log("gtk: no GPU here; GL stays off");
 }
 
 void applyRendererChoice(const RendererFacts& facts) {

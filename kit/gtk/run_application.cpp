@@ -113,6 +113,9 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]).find("://") != std::string_view::npos) arguments.push_back(argv[i]);
 
+    // The display opens as the application is made: GL stays off before that
+    // where it could only run in software.
+    applyGLChoice(machineRendererFacts());
     auto app = Gtk::Application::create(applicationId, Gio::Application::Flags::HANDLES_OPEN);
     Client client(app, std::move(delegateFactory));
     // Once the display is open and before the first window: the renderer.
