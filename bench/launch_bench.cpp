@@ -7,8 +7,9 @@
 // Two comparisons, measured in the same rounds:
 //  - the bare window as a user runs it, with GTK's default renderer (GL, or what
 //    GSK_RENDERER in the environment says);
-//  - the bare window with the renderer the client picked for this machine (read
-//    from the client's own log), which leaves only the client's own overhead.
+//  - the bare window set up as the client sets itself up on this machine: its
+//    renderer, and GL left off where the client leaves it off (both read from
+//    the client's own log), which leaves only the client's own overhead.
 // Further kelva executables given on the command line (an older build installed
 // somewhere, say) run in the same rounds, so before and after share the load.
 //
@@ -150,11 +151,16 @@ Run runClient(const e2e::Devsite& site, const std::string& binary, std::string* 
     return run;
 }
 
-// The bare window; `renderer` (when not empty) is put in GSK_RENDERER.
-Run runBare(const e2e::Devsite& site, const std::string& renderer) {
+// The bare window; `renderer` (when not empty) is put in GSK_RENDERER, and
+// `glOff` turns GDK's GL off as the client does.
+Run runBare(const e2e::Devsite& site, const std::string& renderer, bool glOff = false) {
     std::string dir = e2e::makeScratchDir("bench-bare");
     auto env = environment(dir);
     if (!renderer.empty()) env.emplace_back("GSK_RENDERER", renderer);
+    if (glOff) {  // the switch's name before GTK 4.16, and after
+        env.emplace_back("GDK_DEBUG", "gl-disable");
+        env.emplace_back("GDK_DISABLE", "gl");
+    }
     auto start = Clock::now();
     e2e::Process bare({std::string(KELVA_BINARY_DIR) + "/bench/bare_webkit", site.url("/?from=1")}, env,
                       dir + "/stderr");
@@ -219,9 +225,10 @@ int main(int argc, char** argv) {
     std::string log;
     runClient(site, kelva, &log);
     const std::string renderer = rendererFromLog(log);
+    const bool glOff = log.find("GL stays off") != std::string::npos;
     const char* userRenderer = std::getenv("GSK_RENDERER");
     runBare(site, "");
-    runBare(site, renderer);
+    runBare(site, renderer, glOff);
 
     std::vector<Subject> subjects;
     subjects.push_back({"kelva", [&] { return runClient(site, kelva); }, {}});
@@ -230,7 +237,7 @@ int main(int argc, char** argv) {
         subjects.push_back({other, [&site, other] { return runClient(site, other); }, {}});
     }
     subjects.push_back({"bare, default renderer", [&] { return runBare(site, ""); }, {}});
-    subjects.push_back({"bare, client's renderer", [&] { return runBare(site, renderer); }, {}});
+    subjects.push_back({"bare, client's renderer and GL", [&] { return runBare(site, renderer, glOff); }, {}});
 
     // Round robin, each round starting one further on, so that a busy moment of
     // the machine falls on all of them alike.
@@ -240,15 +247,16 @@ int main(int argc, char** argv) {
             subject.runs.push_back(subject.launch());
         }
 
-    std::printf("runs: %d (figures are medians over the runs); default renderer: %s; client's renderer: %s\n", runs,
+    std::printf("runs: %d (figures are medians over the runs); default renderer: %s; client's renderer: %s%s\n", runs,
                 userRenderer && *userRenderer ? userRenderer : "GTK's own choice",
-                renderer.empty() ? "GTK's own choice (the same)" : renderer.c_str());
+                renderer.empty() ? "GTK's own choice (the same)" : renderer.c_str(), glOff ? ", GL off" : "");
     for (const auto& subject : subjects) report(subject.label.c_str(), subject.runs);
     const auto& bareDefault = subjects[subjects.size() - 2].runs;
     const auto& bareSame = subjects.back().runs;
     for (size_t i = 0; i + 2 < subjects.size(); ++i) {
         const auto& client = subjects[i].runs;
-        for (const auto& [name, bare] : {std::pair{"default renderer", &bareDefault}, {"client's renderer", &bareSame}})
+        for (const auto& [name, bare] :
+             {std::pair{"default renderer", &bareDefault}, {"client's renderer and GL", &bareSame}})
             std::printf("%s against the bare window (%s): ratio %.2f, peak PSS difference %.1f MB, "
                         "VmHWM sum difference %.1f MB\n",
                         subjects[i].label.c_str(), name,
