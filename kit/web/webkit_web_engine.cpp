@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -151,7 +152,7 @@ void setProcessAgent(const std::string& agent) {
 // speak on its channels or change what its scripts find.
 constexpr const char* ownWorld = "kelva";
 constexpr const char* scrollHandler = "kelvaScroll";
-constexpr const char* linkHandler = "kelvaLink";
+constexpr const char* frameHandler = "kelvaFrame";
 
 // Tells us whether the top of the page is in view, each time that changes.
 constexpr const char* scrollScript = R"JS((function () {
@@ -167,13 +168,21 @@ constexpr const char* scrollScript = R"JS((function () {
   report();
 })();)JS";
 
-// In every frame, before the frame's own scripts: each tapped link, with the
-// scheme as its document wrote it (WebKit hands the decision a lower-cased
-// one) and that document's address (the decision does not say which frame
-// asked). It goes out before the navigation's decision is asked for.
-constexpr const char* linkScript = R"JS((function () {
-  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvaLink;
+// In every frame, before the frame's own scripts (WebKit's decision does not
+// say which frame asked, so the frames say it):
+//  - that the frame's document is there, with its origin, and when it goes;
+//    frames hidden in shadow trees, which the top document cannot list, too;
+//  - each tapped link, with the scheme as its document wrote it (WebKit hands
+//    the decision a lower-cased one) and that document's address. It goes out
+//    before the navigation's decision is asked for.
+constexpr const char* frameScript = R"JS((function () {
+  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvaFrame;
   if (!channel) return;
+  var id = Math.random().toString(36).slice(2) + performance.now().toString(36);
+  function here() { channel.postMessage({ kind: 'here', id: id, origin: self.origin }); }
+  here();
+  window.addEventListener('pageshow', function (event) { if (event.persisted) here(); });
+  window.addEventListener('pagehide', function () { channel.postMessage({ kind: 'gone', id: id }); });
   function tapped(event) {
     var path = event.composedPath();
     for (var i = 0; i < path.length; i++) {
@@ -185,7 +194,7 @@ constexpr const char* linkScript = R"JS((function () {
       var url;
       try { url = new URL(raw, document.baseURI); } catch (e) { return; }
       var written = /^[\u0000-\u0020]*([A-Za-z][A-Za-z0-9+.\-]*):/.exec(raw.replace(/[\t\n\r]/g, ''));
-      channel.postMessage({ url: url.href, scheme: written ? written[1] : url.protocol.slice(0, -1),
+      channel.postMessage({ kind: 'tap', url: url.href, scheme: written ? written[1] : url.protocol.slice(0, -1),
                             document: document.URL });
       return;
     }
@@ -195,9 +204,10 @@ constexpr const char* linkScript = R"JS((function () {
 })();)JS";
 
 // Run in the top document for a request that no tapped link explains: its
-// address when every frame in the page shares its origin, so that whichever
-// document asked is of that origin; "" when a frame of another origin is there,
-// which might have asked.
+// origin and address (origin, a space, address) when every frame it can reach
+// shares its origin; "" when a frame of another origin is there, which might
+// have asked. Frames that run no scripts of ours (sandboxed ones) show here as
+// unreachable; those in shadow trees report themselves (frameScript).
 constexpr const char* originScript = R"JS((function () {
   function oneOrigin(w) {
     for (var i = 0; i < w.frames.length; i++) {
@@ -206,7 +216,7 @@ constexpr const char* originScript = R"JS((function () {
     }
     return true;
   }
-  return oneOrigin(window) ? document.URL : '';
+  return oneOrigin(window) ? self.origin + ' ' + document.URL : '';
 })())JS";
 
 // How long a tapped link explains a navigation, and how long the page may take
@@ -220,7 +230,7 @@ void addOwnScripts(WebKitUserContentManager* content) {
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, ownWorld, nullptr, nullptr));
     webkit_user_content_manager_add_script(content, scroll.get());
     GOwned<WebKitUserScript, webkit_user_script_unref> links(
-        webkit_user_script_new_for_world(linkScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        webkit_user_script_new_for_world(frameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ownWorld, nullptr, nullptr));
     webkit_user_content_manager_add_script(content, links.get());
 }
@@ -308,7 +318,12 @@ struct WebKitWebEngine::State {
     std::string text;                 // the owner's last text and its base address
     std::optional<std::string> textBase;
     std::string ownerScheme;  // the scheme of the owner's last request, as given
-    // Links tapped lately in the page's frames (see linkScript), oldest first.
+    // The frames' documents of the page shown, by the id each gave itself, with
+    // their origins (see frameScript); a page with too many counts as having one
+    // of another origin.
+    std::map<std::string, std::string> frameOrigins;
+    bool tooManyFrames = false;
+    // Links tapped lately in the page's frames (see frameScript), oldest first.
     struct LinkTap {
         std::string url, scheme, document;
         gint64 time;
@@ -416,18 +431,30 @@ struct WebKitWebEngine::Signals {
                     webkit_policy_decision_ignore(pending->navigation.decision.get());
                     return;
                 }
-                std::optional<std::string> topDocument;
+                std::string answer;
                 if (value && jsc_value_is_string(value.get())) {
                     GCharOwner text(jsc_value_to_string(value.get()));
-                    if (text && *text.get()) topDocument = textOf(text);
+                    answer = textOf(text);
                 }
                 Navigation& navigation = pending->navigation;
-                auto requester = tappedLinkDocument(*pending->engine->state_, navigation);
-                if (!requester) requester = topDocument;
+                State& state = *pending->engine->state_;
+                auto requester = tappedLinkDocument(state, navigation);
+                if (!requester) requester = topDocumentIfAlone(state, answer);
                 if (!requester) log("web: the document asking for %@ could not be told", target(navigation));
                 decide(pending->engine, navigation, requester);
             },
             pending);
+    }
+
+    // The top document's address from the origin script's answer, when no frame
+    // of the page, reported or reachable, is of another origin.
+    static std::optional<std::string> topDocumentIfAlone(const State& state, const std::string& answer) {
+        auto space = answer.find(' ');
+        if (space == std::string::npos || state.tooManyFrames) return std::nullopt;
+        std::string origin = answer.substr(0, space);
+        for (const auto& [id, frameOrigin] : state.frameOrigins)
+            if (frameOrigin != origin) return std::nullopt;
+        return answer.substr(space + 1);
     }
 
     // Only the scheme and host: the rest may carry what the page passes on.
@@ -483,13 +510,23 @@ struct WebKitWebEngine::Signals {
         }
     }
 
-    static void linkTapped(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    static void frameReported(WebKitUserContentManager*, JSCValue* value, gpointer data) {
         if (!value || !jsc_value_is_object(value)) return;
-        auto& taps = static_cast<WebKitWebEngine*>(data)->state_->linkTaps;
-        constexpr size_t kept = 16;  // a page tapping wildly cannot make this grow
-        if (taps.size() >= kept) taps.erase(taps.begin());
-        taps.push_back({stringProperty(value, "url"), stringProperty(value, "scheme"),
-                        stringProperty(value, "document"), g_get_monotonic_time()});
+        State& state = *static_cast<WebKitWebEngine*>(data)->state_;
+        std::string kind = stringProperty(value, "kind");
+        if (kind == "here") {
+            constexpr size_t mostFrames = 256;  // a page making frames wildly cannot make this grow
+            if (state.frameOrigins.size() >= mostFrames) state.tooManyFrames = true;
+            else state.frameOrigins[stringProperty(value, "id")] = stringProperty(value, "origin");
+        } else if (kind == "gone") {
+            state.frameOrigins.erase(stringProperty(value, "id"));
+        } else if (kind == "tap") {
+            auto& taps = state.linkTaps;
+            constexpr size_t kept = 16;  // a page tapping wildly cannot make this grow
+            if (taps.size() >= kept) taps.erase(taps.begin());
+            taps.push_back({stringProperty(value, "url"), stringProperty(value, "scheme"),
+                            stringProperty(value, "document"), g_get_monotonic_time()});
+        }
     }
 
     static void scrolled(WebKitUserContentManager*, JSCValue* value, gpointer data) {
@@ -501,6 +538,9 @@ struct WebKitWebEngine::Signals {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
         if (event == WEBKIT_LOAD_COMMITTED) {
+            // A new document, whose frames report themselves from here on.
+            state.frameOrigins.clear();
+            state.tooManyFrames = false;
             state.atTop = true;  // a new document; it says so if it is restored further down
             state.showingText = std::exchange(state.textPending, false);
         }
@@ -609,10 +649,10 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     g_signal_connect(content, (std::string("script-message-received::") + scrollHandler).c_str(),
                      G_CALLBACK(Signals::scrolled), this);
-    g_signal_connect(content, (std::string("script-message-received::") + linkHandler).c_str(),
-                     G_CALLBACK(Signals::linkTapped), this);
+    g_signal_connect(content, (std::string("script-message-received::") + frameHandler).c_str(),
+                     G_CALLBACK(Signals::frameReported), this);
     webkit_user_content_manager_register_script_message_handler(content, scrollHandler, ownWorld);
-    webkit_user_content_manager_register_script_message_handler(content, linkHandler, ownWorld);
+    webkit_user_content_manager_register_script_message_handler(content, frameHandler, ownWorld);
     addOwnScripts(content);
 }
 

@@ -127,6 +127,16 @@ protected:
             res.set_content("<title>framing</title><iframe src='" + req.get_param_value("src") + "'></iframe>",
                             "text/html");
         });
+        // The same frame inside a closed shadow tree (a widget that hosts an advertisement).
+        server->Get("/shadow-framing", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("<title>framing</title><div id='host'></div><script>"
+                            "var f = document.createElement('iframe'); f.src = '" +
+                                req.get_param_value("src") +
+                                "';"
+                                "document.getElementById('host').attachShadow({mode: 'closed'}).append(f);"
+                                "</script>",
+                            "text/html");
+        });
         // A page that asks for the bridge as soon as it has loaded: by script, by
         // a tapped link (one with the scheme in capitals), or by a form.
         server->Get("/act",
@@ -250,7 +260,7 @@ TEST_F(WebKitEngineTest, BridgeRequestsNameTheDocumentThatAsked) {
     setClientRequestSchemes({"kelvacallback"});
     auto framing = [](const std::string& src) {
         std::string escaped;
-        for (char c : src) escaped += c == '?' ? "%3F" : c == '=' ? "%3D" : std::string(1, c);
+        for (char c : src) escaped += c == '?' ? "%3F" : c == '=' ? "%3D" : c == '%' ? "%25" : std::string(1, c);
         return address("/framing?src=" + escaped);
     };
     const std::string foreign = address("/act?do=link", "localhost");
@@ -277,6 +287,12 @@ TEST_F(WebKitEngineTest, BridgeRequestsNameTheDocumentThatAsked) {
          "kelvacallback://quitapp?from=script", std::nullopt},
         {"foreign frame's form", framing(address("/act?do=form", "localhost")), "kelvacallback://quitapp?from=form",
          std::nullopt},
+        {"foreign frame's script inside a same-origin frame", framing(framing(address("/act?do=script", "localhost"))),
+         "kelvacallback://quitapp?from=script", std::nullopt},
+        {"foreign frame's script in a shadow tree",
+         framing(address("/act?do=script", "localhost"))
+             .replace(0, address("/framing").size(), address("/shadow-framing")),
+         "kelvacallback://quitapp?from=script", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
