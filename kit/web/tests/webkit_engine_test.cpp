@@ -331,6 +331,33 @@ TEST_F(WebKitEngineTest, BridgeRequestsNameTheDocumentThatAsked) {
     }
 }
 
+// A page too busy to answer who asked (here: busy just after asking) leaves
+// the request to nobody after a while instead of holding it; once free again
+// its requests are its own.
+TEST_F(WebKitEngineTest, BridgeRequestOfABusyPageIsNobodys) {
+    setClientRequestSchemes({"kelvacallback"});
+    loadPage();
+    struct Action {
+        const char* script;
+        std::optional<std::string> requester;
+    };
+    const Action actions[] = {
+        {"location.href = 'kelvacallback://quitapp?busy';"
+         "setTimeout(function () { var t = Date.now(); while (Date.now() - t < 3000); }, 0)",
+         std::nullopt},
+        {"location.href = 'kelvacallback://quitapp?free'", address("/")},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.script);
+        recorder->decisions.clear();
+        view->evaluateJavaScript(a.script);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->decidedOn("kelvacallback:"); }, waitSeconds));
+        EXPECT_EQ(recorder->decisionOn("kelvacallback:")->requester, a.requester);
+        RunLoop::runUntil([&] { return view->stringByEvaluatingJavaScriptFromString("'ready'") == "ready"; },
+                          waitSeconds);
+    }
+}
+
 TEST_F(WebKitEngineTest, NewWindowLinkOpensInTheSameViewAfterOneDecision) {
     loadPage();
     recorder->decisions.clear();
