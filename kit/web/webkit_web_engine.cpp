@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "kit/web/extension/user_agent_message.h"
 #include "kit/web/webkit_error_codes.h"
 #include "kit/web/webkit_network_session.h"
+#include "kit/web/webkit_requesting_documents.h"
 #include "kit/net/website_data.h"
 
 namespace kit {
@@ -148,11 +148,9 @@ void setProcessAgent(const std::string& agent) {
     webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(), message);
 }
 
-// Our own script world: the page's scripts cannot see it, so a page cannot
-// speak on its channels or change what its scripts find.
-constexpr const char* ownWorld = "kelva";
+// The page reports its scrolling in our own script world, which the page's
+// scripts cannot see, so a page cannot speak on this channel.
 constexpr const char* scrollHandler = "kelvaScroll";
-constexpr const char* frameHandler = "kelvaFrame";
 
 // Tells us whether the top of the page is in view, each time that changes.
 constexpr const char* scrollScript = R"JS((function () {
@@ -168,86 +166,11 @@ constexpr const char* scrollScript = R"JS((function () {
   report();
 })();)JS";
 
-// In every frame, before the frame's own scripts (WebKit's decision does not
-// say which frame asked, so the frames say it):
-//  - that the frame's document is there, with its origin, and when it goes;
-//    frames hidden in shadow trees, which the top document cannot list, too;
-//  - each tapped link, with the scheme as its document wrote it (WebKit hands
-//    the decision a lower-cased one) and that document's address. It goes out
-//    before the navigation's decision is asked for.
-constexpr const char* frameScript = R"JS((function () {
-  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvaFrame;
-  if (!channel) return;
-  var id = Math.random().toString(36).slice(2) + performance.now().toString(36);
-  function here() { channel.postMessage({ kind: 'here', id: id, origin: self.origin }); }
-  here();
-  window.addEventListener('pageshow', function (event) { if (event.persisted) here(); });
-  window.addEventListener('pagehide', function () { channel.postMessage({ kind: 'gone', id: id }); });
-  function tapped(event) {
-    var path = event.composedPath();
-    for (var i = 0; i < path.length; i++) {
-      var node = path[i];
-      if (node.nodeType !== 1 || (node.localName !== 'a' && node.localName !== 'area')) continue;
-      var raw = node.hasAttribute('href') ? node.getAttribute('href')
-                                          : node.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
-      if (raw === null) return;
-      var url;
-      try { url = new URL(raw, document.baseURI); } catch (e) { return; }
-      var written = /^[\u0000-\u0020]*([A-Za-z][A-Za-z0-9+.\-]*):/.exec(raw.replace(/[\t\n\r]/g, ''));
-      channel.postMessage({ kind: 'tap', url: url.href, scheme: written ? written[1] : url.protocol.slice(0, -1),
-                            document: document.URL });
-      return;
-    }
-  }
-  window.addEventListener('click', tapped, true);
-  window.addEventListener('auxclick', tapped, true);
-})();)JS";
-
-// Run in the top document for a request that no tapped link explains: its
-// origin and address (origin, a space, address) when every frame it can reach
-// shares its origin; "" when a frame of another origin is there, which might
-// have asked. Frames that run no scripts of ours (sandboxed ones) show here as
-// unreachable; those in shadow trees report themselves (frameScript).
-constexpr const char* originScript = R"JS((function () {
-  function oneOrigin(w) {
-    for (var i = 0; i < w.frames.length; i++) {
-      try { if (w.frames[i].origin !== self.origin || !oneOrigin(w.frames[i])) return false; }
-      catch (e) { return false; }
-    }
-    return true;
-  }
-  return oneOrigin(window) ? self.origin + ' ' + document.URL : '';
-})())JS";
-
-// How long a tapped link explains a navigation, and how long the page may take
-// to answer the origin script before the request counts as from nobody known.
-constexpr gint64 linkTapMicroseconds = 2 * G_USEC_PER_SEC;
-constexpr guint originAnswerMilliseconds = 2000;
-
-void addOwnScripts(WebKitUserContentManager* content) {
-    GOwned<WebKitUserScript, webkit_user_script_unref> scroll(
-        webkit_user_script_new_for_world(scrollScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, ownWorld, nullptr, nullptr));
-    webkit_user_content_manager_add_script(content, scroll.get());
-    GOwned<WebKitUserScript, webkit_user_script_unref> links(
-        webkit_user_script_new_for_world(frameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ownWorld, nullptr, nullptr));
-    webkit_user_content_manager_add_script(content, links.get());
-}
-
-// `address` with its scheme as `written`, when the two differ only in letter case.
-std::string withWrittenScheme(const std::string& address, const std::string& written) {
-    if (address.size() <= written.size() || address[written.size()] != ':' ||
-        asciiLower(address.substr(0, written.size())) != asciiLower(written))
-        return address;
-    return written + address.substr(written.size());
-}
-
-std::string stringProperty(JSCValue* object, const char* name) {
-    GObjectOwner<JSCValue> value(jsc_value_object_get_property(object, name));
-    if (!value || !jsc_value_is_string(value.get())) return {};
-    GCharOwner text(jsc_value_to_string(value.get()));
-    return textOf(text);
+void addScrollScript(WebKitUserContentManager* content) {
+    GOwned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new_for_world(
+        scrollScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+        webkit::ownScriptWorld, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
 }
 
 // The value of a finished evaluation as text; absent when the script threw,
@@ -317,18 +240,8 @@ struct WebKitWebEngine::State {
     bool showingText = false;         // the page shown is the owner's text
     std::string text;                 // the owner's last text and its base address
     std::optional<std::string> textBase;
-    std::string ownerScheme;  // the scheme of the owner's last request, as given
-    // The frames' documents of the page shown, by the id each gave itself, with
-    // their origins (see frameScript); a page with too many counts as having one
-    // of another origin.
-    std::map<std::string, std::string> frameOrigins;
-    bool tooManyFrames = false;
-    // Links tapped lately in the page's frames (see frameScript), oldest first.
-    struct LinkTap {
-        std::string url, scheme, document;
-        gint64 time;
-    };
-    std::vector<LinkTap> linkTaps;
+    std::string ownerScheme;                                  // the scheme of the owner's last request, as given
+    std::unique_ptr<webkit::RequestingDocuments> requesters;  // who asked for a bridge address
 };
 
 struct WebKitWebEngine::Signals {
@@ -382,7 +295,7 @@ struct WebKitWebEngine::Signals {
             return TRUE;
         }
         if (owner == OwnerLoad::Request)
-            navigation.request.url = withWrittenScheme(navigation.request.url, state.ownerScheme);
+            navigation.request.url = webkit::withWrittenScheme(navigation.request.url, state.ownerScheme);
         if (clientScheme && owner == OwnerLoad::None) {
             findRequester(engine, std::move(navigation));
             return TRUE;
@@ -391,93 +304,21 @@ struct WebKitWebEngine::Signals {
         return TRUE;
     }
 
-    // Which document asked for a request of the client's schemes. WebKit does
-    // not say, so the page's frames say it: a tapped link reports itself before
-    // the decision is asked for. Anything else (a script, a form) counts as the
-    // top document's only when no frame of another origin is in the page. The
-    // origin script's answer comes after every report the page sent before it,
-    // so the tapped links are looked at only then.
+    // Which document asked for a request of the client's schemes: WebKit does
+    // not say, so the decision waits for the page to tell (RequestingDocuments).
     static void findRequester(WebKitWebEngine* engine, Navigation navigation) {
-        struct Pending {
-            WebKitWebEngine* engine;
-            std::shared_ptr<bool> alive;
-            Navigation navigation;
-            GObjectOwner<GCancellable> cancellable{g_cancellable_new()};
-            guint timeout = 0;
-        };
         State& state = *engine->state_;
-        auto* pending = new Pending{engine, state.alive, std::move(navigation)};
-        // A page that does not answer (busy, or waiting for this very decision)
-        // leaves the request to nobody known.
-        pending->timeout = g_timeout_add(
-            originAnswerMilliseconds,
-            [](gpointer p) {
-                auto* pending = static_cast<Pending*>(p);
-                pending->timeout = 0;
-                g_cancellable_cancel(pending->cancellable.get());
-                return G_SOURCE_REMOVE;
-            },
-            pending);
-        webkit_web_view_evaluate_javascript(
-            state.view.get(), originScript, -1, ownWorld, nullptr, pending->cancellable.get(),
-            [](GObject* object, GAsyncResult* result, gpointer p) {
-                std::unique_ptr<Pending> pending(static_cast<Pending*>(p));
-                if (pending->timeout) g_source_remove(pending->timeout);
-                GError* rawError = nullptr;
-                GObjectOwner<JSCValue> value(
-                    webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &rawError));
-                GErrorOwner error(rawError);
-                if (!*pending->alive) {
-                    webkit_policy_decision_ignore(pending->navigation.decision.get());
-                    return;
-                }
-                std::string answer;
-                if (value && jsc_value_is_string(value.get())) {
-                    GCharOwner text(jsc_value_to_string(value.get()));
-                    answer = textOf(text);
-                }
-                Navigation& navigation = pending->navigation;
-                State& state = *pending->engine->state_;
-                auto requester = tappedLinkDocument(state, navigation);
-                if (!requester) requester = topDocumentIfAlone(state, answer);
-                if (!requester) log("web: the document asking for %@ could not be told", target(navigation));
-                decide(pending->engine, navigation, requester);
-            },
-            pending);
-    }
-
-    // The top document's address from the origin script's answer, when no frame
-    // of the page, reported or reachable, is of another origin.
-    static std::optional<std::string> topDocumentIfAlone(const State& state, const std::string& answer) {
-        auto space = answer.find(' ');
-        if (space == std::string::npos || state.tooManyFrames) return std::nullopt;
-        std::string origin = answer.substr(0, space);
-        for (const auto& [id, frameOrigin] : state.frameOrigins)
-            if (frameOrigin != origin) return std::nullopt;
-        return answer.substr(space + 1);
-    }
-
-    // Only the scheme and host: the rest may carry what the page passes on.
-    static std::string target(const Navigation& navigation) {
-        auto url = URL::parse(navigation.request.url);
-        return url ? url->scheme() + "://" + url->host().value_or("") : std::string("an address");
-    }
-
-    // The document of the link tapped for this navigation, with the request's
-    // scheme set back as that document wrote it. Older taps go.
-    static std::optional<std::string> tappedLinkDocument(State& state, Navigation& navigation) {
-        gint64 now = g_get_monotonic_time();
-        auto& taps = state.linkTaps;
-        std::erase_if(taps, [&](const State::LinkTap& tap) { return now - tap.time > linkTapMicroseconds; });
-        if (navigation.type != NavigationType::LinkClicked) return std::nullopt;
-        for (auto tap = taps.rbegin(); tap != taps.rend(); ++tap) {
-            if (tap->url != navigation.request.url) continue;
-            navigation.request.url = withWrittenScheme(navigation.request.url, tap->scheme);
-            std::string document = tap->document;
-            taps.erase(taps.begin(), tap.base());
-            return document;
-        }
-        return std::nullopt;
+        auto held = std::make_shared<Navigation>(std::move(navigation));
+        std::string url = held->request.url;
+        state.requesters->find(url, held->type,
+                               [engine, alive = state.alive, held](webkit::RequestingDocuments::Answer answer) {
+                                   if (!*alive) {
+                                       webkit_policy_decision_ignore(held->decision.get());
+                                       return;
+                                   }
+                                   held->request.url = answer.url;
+                                   decide(engine, *held, answer.document);
+                               });
     }
 
     static void decide(WebKitWebEngine* engine, Navigation& navigation, const std::optional<std::string>& requester) {
@@ -510,25 +351,6 @@ struct WebKitWebEngine::Signals {
         }
     }
 
-    static void frameReported(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-        if (!value || !jsc_value_is_object(value)) return;
-        State& state = *static_cast<WebKitWebEngine*>(data)->state_;
-        std::string kind = stringProperty(value, "kind");
-        if (kind == "here") {
-            constexpr size_t mostFrames = 256;  // a page making frames wildly cannot make this grow
-            if (state.frameOrigins.size() >= mostFrames) state.tooManyFrames = true;
-            else state.frameOrigins[stringProperty(value, "id")] = stringProperty(value, "origin");
-        } else if (kind == "gone") {
-            state.frameOrigins.erase(stringProperty(value, "id"));
-        } else if (kind == "tap") {
-            auto& taps = state.linkTaps;
-            constexpr size_t kept = 16;  // a page tapping wildly cannot make this grow
-            if (taps.size() >= kept) taps.erase(taps.begin());
-            taps.push_back({stringProperty(value, "url"), stringProperty(value, "scheme"),
-                            stringProperty(value, "document"), g_get_monotonic_time()});
-        }
-    }
-
     static void scrolled(WebKitUserContentManager*, JSCValue* value, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         if (value && jsc_value_is_boolean(value)) engine->state_->atTop = jsc_value_to_boolean(value);
@@ -538,9 +360,7 @@ struct WebKitWebEngine::Signals {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
         if (event == WEBKIT_LOAD_COMMITTED) {
-            // A new document, whose frames report themselves from here on.
-            state.frameOrigins.clear();
-            state.tooManyFrames = false;
+            state.requesters->pageCommitted();
             state.atTop = true;  // a new document; it says so if it is restored further down
             state.showingText = std::exchange(state.textPending, false);
         }
@@ -649,11 +469,10 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     g_signal_connect(content, (std::string("script-message-received::") + scrollHandler).c_str(),
                      G_CALLBACK(Signals::scrolled), this);
-    g_signal_connect(content, (std::string("script-message-received::") + frameHandler).c_str(),
-                     G_CALLBACK(Signals::frameReported), this);
-    webkit_user_content_manager_register_script_message_handler(content, scrollHandler, ownWorld);
-    webkit_user_content_manager_register_script_message_handler(content, frameHandler, ownWorld);
-    addOwnScripts(content);
+    webkit_user_content_manager_register_script_message_handler(content, scrollHandler, webkit::ownScriptWorld);
+    addScrollScript(content);
+    state_->requesters = std::make_unique<webkit::RequestingDocuments>(view);
+    state_->requesters->addScripts();
 }
 
 WebKitWebEngine::~WebKitWebEngine() {
@@ -661,6 +480,7 @@ WebKitWebEngine::~WebKitWebEngine() {
     g_cancellable_cancel(state_->scripts.get());
     g_signal_handlers_disconnect_by_data(state_->view.get(), this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view.get()), this);
+    state_->requesters.reset();  // before the view it listens on
     webkit_web_view_stop_loading(state_->view.get());
     state_->view.reset();
     state_->ownSession.reset();
@@ -789,7 +609,8 @@ void WebKitWebEngine::setUserAgent(const std::string& agent) {
     WebKitSettings* settings = webkit_web_view_get_settings(state_->view.get());
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view.get());
     webkit_user_content_manager_remove_all_scripts(content);
-    addOwnScripts(content);
+    addScrollScript(content);
+    state_->requesters->addScripts();
     if (webKitAcceptsAgent(agent)) {
         state_->agent.clear();
         webkit_settings_set_user_agent(settings, agent.c_str());
