@@ -183,6 +183,15 @@ protected:
     static std::string address(const std::string& path, const std::string& host = "127.0.0.1") {
         return "http://" + host + ":" + std::to_string(port) + path;
     }
+    // Runs the script in the page without waiting for it, and answers whom the
+    // decision put the bridge request it makes down to.
+    std::optional<std::string> bridgeRequesterOf(const std::string& script) {
+        recorder->decisions.clear();
+        view->evaluateJavaScript(script);
+        EXPECT_TRUE(RunLoop::runUntil([&] { return recorder->decidedOn("kelvacallback:"); }, waitSeconds));
+        const auto* decision = recorder->decisionOn("kelvacallback:");
+        return decision ? decision->requester : std::optional<std::string>("(no decision)");
+    }
     static void recordAgent(const httplib::Request& req) {
         std::lock_guard lock(agentsMutex);
         requestAgents.push_back({req.path, req.get_header_value("User-Agent")});
@@ -322,13 +331,7 @@ TEST_F(WebKitEngineTest, BridgeRequestsNameTheDocumentThatAsked) {
         {"var a = document.createElement('a'); a.href = 'kelvacallback://quitapp'; document.body.append(a); a.click()",
          request.url},
     };
-    for (const auto& a : actions) {
-        SCOPED_TRACE(a.script);
-        recorder->decisions.clear();
-        view->stringByEvaluatingJavaScriptFromString(a.script);
-        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->decidedOn("kelvacallback:"); }, waitSeconds));
-        EXPECT_EQ(recorder->decisionOn("kelvacallback:")->requester, a.requester);
-    }
+    for (const auto& a : actions) EXPECT_EQ(bridgeRequesterOf(a.script), a.requester) << a.script;
 }
 
 // A page too busy to answer who asked (here: busy just after asking) leaves
@@ -348,11 +351,7 @@ TEST_F(WebKitEngineTest, BridgeRequestOfABusyPageIsNobodys) {
         {"location.href = 'kelvacallback://quitapp?free'", address("/")},
     };
     for (const auto& a : actions) {
-        SCOPED_TRACE(a.script);
-        recorder->decisions.clear();
-        view->evaluateJavaScript(a.script);
-        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->decidedOn("kelvacallback:"); }, waitSeconds));
-        EXPECT_EQ(recorder->decisionOn("kelvacallback:")->requester, a.requester);
+        EXPECT_EQ(bridgeRequesterOf(a.script), a.requester) << a.script;
         RunLoop::runUntil([&] { return view->stringByEvaluatingJavaScriptFromString("'ready'") == "ready"; },
                           waitSeconds);
     }
