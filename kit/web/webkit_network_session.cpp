@@ -8,6 +8,7 @@
 #include <tuple>
 #include <webkit/webkit.h>
 
+#include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
@@ -19,10 +20,13 @@ namespace {
 // How long a wait for the network process may take before we go on without it.
 constexpr gint64 waitLimitUs = 10 * G_USEC_PER_SEC;
 
-struct SoupCookieDeleter {
-    void operator()(SoupCookie* c) const { soup_cookie_free(c); }
-};
-using SoupCookiePtr = std::unique_ptr<SoupCookie, SoupCookieDeleter>;
+using SoupCookiePtr = GOwned<SoupCookie, soup_cookie_free>;
+
+// A list of cookies WebKit hands over or takes, with the cookies.
+void freeCookieList(GList* list) {
+    g_list_free_full(list, [](gpointer c) { soup_cookie_free(static_cast<SoupCookie*>(c)); });
+}
+using CookieList = GOwned<GList, freeCookieList>;
 
 using Key = std::tuple<std::string, std::string, std::string>;
 Key keyOf(const Cookie& c) { return {c.domain, c.path, c.name}; }
@@ -31,9 +35,8 @@ SoupCookiePtr toSoup(const Cookie& c) {
     SoupCookiePtr cookie(
         soup_cookie_new(c.name.c_str(), c.value.c_str(), c.domain.c_str(), c.path.empty() ? "/" : c.path.c_str(), -1));
     if (c.expires > 0) {
-        GDateTime* expires = g_date_time_new_from_unix_utc(static_cast<gint64>(c.expires));
-        soup_cookie_set_expires(cookie.get(), expires);
-        g_date_time_unref(expires);
+        GOwned<GDateTime, g_date_time_unref> expires(g_date_time_new_from_unix_utc(static_cast<gint64>(c.expires)));
+        soup_cookie_set_expires(cookie.get(), expires.get());
     }
     soup_cookie_set_secure(cookie.get(), c.secure);
     soup_cookie_set_http_only(cookie.get(), c.httpOnly);
@@ -69,10 +72,10 @@ void runAndWait(const std::function<void(std::function<void()> done)>& start) {
     if (MainQueue::isMainThread()) {
         start(done);
         gint64 deadline = g_get_monotonic_time() + waitLimitUs;
-        GSource* tick = g_timeout_source_new(50);
+        GOwned<GSource, g_source_unref> tick(g_timeout_source_new(50));
         g_source_set_callback(
-            tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
-        g_source_attach(tick, nullptr);
+            tick.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+        g_source_attach(tick.get(), nullptr);
         while (g_get_monotonic_time() < deadline) {
             {
                 std::lock_guard lock(wait->mutex);
@@ -80,8 +83,7 @@ void runAndWait(const std::function<void(std::function<void()> done)>& start) {
             }
             g_main_context_iteration(nullptr, TRUE);
         }
-        g_source_destroy(tick);
-        g_source_unref(tick);
+        g_source_destroy(tick.get());
     } else {
         MainQueue::async([start, done] { start(done); });
         std::unique_lock lock(wait->mutex);
@@ -103,30 +105,28 @@ public:
     // Gives WebKit the store's cookies before the first page loads.
     void start() {
         auto cookies = CookieStore::shared().cookies();
-        GList* list = nullptr;
+        CookieList list;
         for (const auto& c : cookies) {
-            list = g_list_prepend(list, toSoup(c).release());
+            list.reset(g_list_prepend(list.release(), toSoup(c).release()));
             known_[keyOf(c)] = c;
         }
         // A new session's jar is empty: only cookies to hand over need the wait.
         if (list)
             runAndWait([&](std::function<void()> done) {
                 webkit_cookie_manager_replace_cookies(
-                    manager_, list, nullptr,
+                    manager_, list.get(), nullptr,
                     [](GObject* source, GAsyncResult* result, gpointer data) {
-                        GError* error = nullptr;
-                        if (!webkit_cookie_manager_replace_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result,
-                                                                          &error)) {
-                            log("web: cookies not handed to WebKit: %@", error ? error->message : "");
-                            g_clear_error(&error);
-                        }
+                        GError* rawError = nullptr;
+                        bool replaced = webkit_cookie_manager_replace_cookies_finish(WEBKIT_COOKIE_MANAGER(source),
+                                                                                     result, &rawError);
+                        GErrorOwner error(rawError);
+                        if (!replaced) log("web: cookies not handed to WebKit: %@", error ? error->message : "");
                         auto* finished = static_cast<std::function<void()>*>(data);
                         (*finished)();
                         delete finished;
                     },
                     new std::function<void()>(std::move(done)));
             });
-        g_list_free_full(list, [](gpointer c) { soup_cookie_free(static_cast<SoupCookie*>(c)); });
         g_signal_connect(manager_, "changed", G_CALLBACK(webKitChanged), this);
         CookieStore::shared().addObserver([this](const CookieChanges& changes) {
             if (MainQueue::isMainThread()) storeChanged(changes);
@@ -177,19 +177,18 @@ private:
             manager_, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* self = static_cast<CookieMirror*>(data);
-                GError* error = nullptr;
-                GList* list =
-                    webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+                GError* rawError = nullptr;
+                CookieList list(
+                    webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &rawError));
+                GErrorOwner error(rawError);
                 if (error) {
                     log("web: cookies not read from WebKit: %@", error->message);
-                    g_error_free(error);
                 } else {
                     std::map<Key, Cookie> current;
-                    for (GList* item = list; item; item = item->next) {
+                    for (GList* item = list.get(); item; item = item->next) {
                         Cookie c = fromSoup(static_cast<SoupCookie*>(item->data));
                         current[keyOf(c)] = c;
                     }
-                    g_list_free_full(list, [](gpointer c) { soup_cookie_free(static_cast<SoupCookie*>(c)); });
                     self->webKitHolds(std::move(current));
                 }
                 self->listing_ = false;
