@@ -9,19 +9,12 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include "kit/foundation/glib_owner.h"
 #include "kit/graphics/photo.h"
 #include "kit/graphics/surface_pixels.h"
 
 namespace kit {
 namespace {
-
-template <class T>
-struct GObjectRef {
-    T* p = nullptr;
-    ~GObjectRef() {
-        if (p) g_object_unref(p);
-    }
-};
 
 ImagePtr imageFromPixbuf(GdkPixbuf* pixbuf) {
     cairo_surface_t* surface = detail::surfaceFromPixbuf(pixbuf);
@@ -55,15 +48,14 @@ GdkPixbuf* pixbufFromImage(const Image& image, bool withAlpha) {
 
 std::optional<std::string> save(GdkPixbuf* pixbuf, const char* type, const char* key, const char* value) {
     if (!pixbuf) return std::nullopt;
+    GObjectOwner<GdkPixbuf> owned(pixbuf);
     gchar* buffer = nullptr;
     gsize size = 0;
     gboolean ok = key ? gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, key, value, nullptr)
                       : gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr);
-    g_object_unref(pixbuf);
+    GCharOwner bytes(buffer);
     if (!ok) return std::nullopt;
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    return bytes;
+    return std::string(bytes.get(), size);
 }
 
 }  // namespace
@@ -105,7 +97,7 @@ ImagePtr Image::fromData(std::string_view bytes) { return fromData(bytes, 0, 0);
 
 ImagePtr Image::fromData(std::string_view bytes, int maxSide, long long maxSourcePixels) {
     if (bytes.empty()) return nullptr;
-    GObjectRef<GdkPixbufLoader> loader{gdk_pixbuf_loader_new()};
+    GObjectOwner<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     struct Limits {
         int maxSide;
         long long maxSourcePixels;
@@ -115,7 +107,7 @@ ImagePtr Image::fromData(std::string_view bytes, int maxSide, long long maxSourc
         // Called with the size from the picture's header, before its pixels are
         // decoded: a size of 0 x 0 makes the loader stop without allocating them.
         g_signal_connect(
-            loader.p, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
+            loader.get(), "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
                 auto* limits = static_cast<Limits*>(data);
                 if (width <= 0 || height <= 0 ||
                     (limits->maxSourcePixels > 0 && static_cast<long long>(width) * height > limits->maxSourcePixels)) {
@@ -131,13 +123,14 @@ ImagePtr Image::fromData(std::string_view bytes, int maxSide, long long maxSourc
             }),
             &limits);
     }
-    bool ok = gdk_pixbuf_loader_write(loader.p, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader.p, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok && !limits.refused ? gdk_pixbuf_loader_get_pixbuf(loader.p) : nullptr;
+    bool ok =
+        gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
+    GdkPixbuf* pixbuf = ok && !limits.refused ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (!pixbuf) return nullptr;
     // Photos carry their rotation in EXIF; show them upright.
-    GObjectRef<GdkPixbuf> upright{gdk_pixbuf_apply_embedded_orientation(pixbuf)};
-    return upright.p ? imageFromPixbuf(upright.p) : nullptr;
+    GObjectOwner<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(pixbuf));
+    return upright ? imageFromPixbuf(upright.get()) : nullptr;
 }
 
 ImagePtr Image::fromFile(const std::string& path) {

@@ -3,21 +3,10 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <cstring>
+#include "kit/foundation/glib_owner.h"
 
 namespace kit::detail {
 namespace {
-
-struct PixbufOwner {
-    GdkPixbuf* p = nullptr;
-    ~PixbufOwner() {
-        if (p) g_object_unref(p);
-    }
-};
-
-struct LoaderOwner {
-    GdkPixbufLoader* p = gdk_pixbuf_loader_new();
-    ~LoaderOwner() { g_object_unref(p); }
-};
 
 struct Request {
     int denom;
@@ -72,9 +61,9 @@ SurfacePtr Photo::level(int denom) const {
 }
 
 SurfacePtr Photo::decode(int denom, int* uprightWidth, int* uprightHeight) const {
-    LoaderOwner loader;
+    GObjectOwner<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     Request request{denom};
-    g_signal_connect(loader.p, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer data) {
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer data) {
                          auto* r = static_cast<Request*>(data);
                          r->storedWidth = w;
                          r->storedHeight = h;
@@ -85,17 +74,18 @@ SurfacePtr Photo::decode(int denom, int* uprightWidth, int* uprightHeight) const
                                                         (h + r->denom - 1) / r->denom);
                      }),
                      &request);
-    bool ok = gdk_pixbuf_loader_write(loader.p, reinterpret_cast<const guchar*>(bytes_.data()), bytes_.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader.p, nullptr) && ok;
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.p) : nullptr;
+    bool ok =
+        gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes_.data()), bytes_.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
     if (!pixbuf) return nullptr;
     if (uprightWidth && uprightHeight) {
         bool swap = swapsSides(pixbuf);
         *uprightWidth = swap ? request.storedHeight : request.storedWidth;
         *uprightHeight = swap ? request.storedWidth : request.storedHeight;
     }
-    PixbufOwner upright{gdk_pixbuf_apply_embedded_orientation(pixbuf)};
-    return upright.p ? adoptSurface(surfaceFromPixbuf(upright.p)) : nullptr;
+    GObjectOwner<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(pixbuf));
+    return upright ? adoptSurface(surfaceFromPixbuf(upright.get())) : nullptr;
 }
 
 }  // namespace kit::detail
