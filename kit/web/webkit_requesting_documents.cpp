@@ -27,6 +27,11 @@ constexpr const char* frameScript = R"JS((function () {
   here();
   window.addEventListener('pageshow', function (event) { if (event.persisted) here(); });
   window.addEventListener('pagehide', function () { channel.postMessage({ kind: 'gone', id: id }); });
+  // A document without an address of its own (about:blank, about:srcdoc) is
+  // named by its origin's root, unless that origin is opaque.
+  function address() {
+    return /^about:/i.test(document.URL) && self.origin !== 'null' ? self.origin + '/' : document.URL;
+  }
   function tapped(event) {
     var path = event.composedPath();
     for (var i = 0; i < path.length; i++) {
@@ -39,7 +44,7 @@ constexpr const char* frameScript = R"JS((function () {
       try { url = new URL(raw, document.baseURI); } catch (e) { return; }
       var written = /^[\u0000-\u0020]*([A-Za-z][A-Za-z0-9+.\-]*):/.exec(raw.replace(/[\t\n\r]/g, ''));
       channel.postMessage({ kind: 'tap', url: url.href, scheme: written ? written[1] : url.protocol.slice(0, -1),
-                            document: document.URL });
+                            document: address() });
       return;
     }
   }

@@ -328,6 +328,12 @@ TEST_F(WebKitEngineTest, BridgeRequestsNameTheDocumentThatAsked) {
     };
     const Action actions[] = {
         {"location.href = 'kelvacallback://quitapp'", std::nullopt},
+        // A frame of the page's own without an address (srcdoc) is named by its origin.
+        {"var f = document.createElement('iframe');"
+         "f.srcdoc = \"<a id='l' href='kelvacallback://quitapp?srcdoc'>x</a>\";"
+         "f.onload = function () { f.contentDocument.getElementById('l').click(); };"
+         "document.body.append(f)",
+         address("/")},
         {"var a = document.createElement('a'); a.href = 'kelvacallback://quitapp'; document.body.append(a); a.click()",
          request.url},
     };
