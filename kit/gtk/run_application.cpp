@@ -115,12 +115,12 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
 
     // The display opens as the application is made: GL stays off before that
     // where it could only run in software.
-    applyGLChoice(machineRendererFacts());
+    RendererFacts facts = machineRendererFacts();
+    applyGLChoice(facts);
     auto app = Gtk::Application::create(applicationId, Gio::Application::Flags::HANDLES_OPEN);
     Client client(app, std::move(delegateFactory));
     // Once the display is open and before the first window: the renderer.
-    app->signal_startup().connect([] {
-        RendererFacts facts = machineRendererFacts();
+    app->signal_startup().connect([facts]() mutable {
         addDisplayFacts(facts);
         applyRendererChoice(facts);
     });

@@ -6,6 +6,7 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/text.h"
 #include "kit/net/url.h"
+#include "kit/web/webkit_script.h"
 
 namespace kit::webkit {
 namespace {
@@ -78,12 +79,6 @@ std::string stringProperty(JSCValue* object, const char* name) {
     if (!value || !jsc_value_is_string(value.get())) return {};
     GCharOwner text(jsc_value_to_string(value.get()));
     return textOf(text);
-}
-
-// Only the scheme and host: the rest may carry what the page passes on.
-std::string schemeAndHost(const std::string& address) {
-    auto url = URL::parse(address);
-    return url ? url->scheme() + "://" + url->host().value_or("") : std::string("an address");
 }
 
 }  // namespace
@@ -192,7 +187,7 @@ void RequestingDocuments::find(const std::string& url, NavigationType type, std:
         GObjectOwner<GCancellable> cancellable{g_cancellable_new()};
         guint timeout = 0;
     };
-    auto* pending = new Pending{state_, url, type, std::move(done)};
+    auto pending = std::make_shared<Pending>(Pending{state_, url, type, std::move(done)});
     // A page that does not answer (busy, or waiting for this very decision)
     // leaves the request to nobody known.
     pending->timeout = g_timeout_add(
@@ -203,28 +198,20 @@ void RequestingDocuments::find(const std::string& url, NavigationType type, std:
             g_cancellable_cancel(pending->cancellable.get());
             return G_SOURCE_REMOVE;
         },
-        pending);
-    webkit_web_view_evaluate_javascript(
-        state_->view, originScript, -1, ownScriptWorld, nullptr, pending->cancellable.get(),
-        [](GObject* object, GAsyncResult* result, gpointer p) {
-            std::unique_ptr<Pending> pending(static_cast<Pending*>(p));
-            if (pending->timeout) g_source_remove(pending->timeout);
-            GError* rawError = nullptr;
-            GObjectOwner<JSCValue> value(
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &rawError));
-            GErrorOwner error(rawError);
-            std::string answer;
-            if (value && jsc_value_is_string(value.get())) {
-                GCharOwner text(jsc_value_to_string(value.get()));
-                answer = textOf(text);
-            }
-            Answer found{std::nullopt, pending->url};
-            found.document = pending->state->tappedLinkDocument(found.url, pending->type);
-            if (!found.document) found.document = pending->state->topDocumentIfAlone(answer);
-            if (!found.document) log("web: the document asking for %@ could not be told", schemeAndHost(found.url));
-            pending->done(std::move(found));
-        },
-        pending);
+        pending.get());
+    evaluate(state_->view, originScript, ownScriptWorld, pending->cancellable.get(),
+             [pending](const std::optional<std::string>& answer) {
+                 if (pending->timeout) g_source_remove(pending->timeout);
+                 Answer found{std::nullopt, pending->url};
+                 found.document = pending->state->tappedLinkDocument(found.url, pending->type);
+                 if (!found.document) found.document = pending->state->topDocumentIfAlone(answer.value_or(""));
+                 if (!found.document) {
+                     auto target = URL::parse(found.url);
+                     log("web: the document asking for %@ could not be told",
+                         target ? target->schemeHostPort() : std::nullopt);
+                 }
+                 pending->done(std::move(found));
+             });
 }
 
 }  // namespace kit::webkit

@@ -14,6 +14,7 @@
 #include "kit/web/webkit_error_codes.h"
 #include "kit/web/webkit_network_session.h"
 #include "kit/web/webkit_requesting_documents.h"
+#include "kit/web/webkit_script.h"
 #include "kit/net/website_data.h"
 
 namespace kit {
@@ -171,37 +172,6 @@ void addScrollScript(WebKitUserContentManager* content) {
         scrollScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
         webkit::ownScriptWorld, nullptr, nullptr));
     webkit_user_content_manager_add_script(content, script.get());
-}
-
-// The value of a finished evaluation as text; absent when the script threw,
-// WebKit could not run it, or it was cancelled.
-std::optional<std::string> evaluationResult(GObject* object, GAsyncResult* asyncResult) {
-    GError* rawError = nullptr;
-    GObjectOwner<JSCValue> value(
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), asyncResult, &rawError));
-    GErrorOwner error(rawError);
-    if (!value) {
-        if (!error || !g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
-            log("web: script failed: %@", error ? error->message : "unknown error");
-        return std::nullopt;
-    }
-    if (jsc_value_is_undefined(value.get()) || jsc_value_is_null(value.get())) return std::string();
-    GCharOwner text(jsc_value_to_string(value.get()));
-    return textOf(text);
-}
-
-// Runs the script; `done` hears the value once, on the main thread.
-void evaluate(WebKitWebView* view, const std::string& script, GCancellable* cancellable,
-              std::function<void(const std::optional<std::string>&)> done) {
-    using Done = std::function<void(const std::optional<std::string>&)>;
-    webkit_web_view_evaluate_javascript(
-        view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr, cancellable,
-        [](GObject* object, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Done> done(static_cast<Done*>(data));
-            auto value = evaluationResult(object, result);
-            if (*done) (*done)(value);
-        },
-        new Done(std::move(done)));
 }
 
 // A navigation on its way to the client's decision.
@@ -506,13 +476,14 @@ bool WebKitWebEngine::isScrolledToTop() const { return state_->atTop; }
 void WebKitWebEngine::loadRequest(const URLRequest& request) {
     // WebKit loads only GET requests here; the headers go along. WebKit reads the
     // address as Latin-1, so non-ASCII text must arrive as UTF-8 escapes.
-    GObjectOwner<WebKitURIRequest> uriRequest(webkit_uri_request_new(URL::escaped(request.url).c_str()));
+    std::string address = URL::escaped(request.url);
+    GObjectOwner<WebKitURIRequest> uriRequest(webkit_uri_request_new(address.c_str()));
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest.get())) {
         for (const auto& [name, value] : request.headers)
             soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     state_->ownerLoad = OwnerLoad::Request;
-    auto given = URL::parse(URL::escaped(request.url));
+    auto given = URL::parse(address);
     state_->ownerScheme = given ? given->schemeAsWritten() : std::string();
     webkit_web_view_load_request(state_->view.get(), uriRequest.get());
 }
@@ -543,7 +514,7 @@ void WebKitWebEngine::stopLoading() { webkit_web_view_stop_loading(state_->view.
 
 void WebKitWebEngine::evaluateJavaScript(const std::string& script, ScriptCompletion done) {
     // Reports nothing once the engine is gone: its cancellable ends the script.
-    evaluate(state_->view.get(), script, state_->scripts.get(), std::move(done));
+    webkit::evaluate(state_->view.get(), script, nullptr, state_->scripts.get(), std::move(done));
 }
 
 std::optional<std::string> WebKitWebEngine::evaluateJavaScriptAndWait(const std::string& script) {
@@ -557,10 +528,11 @@ std::optional<std::string> WebKitWebEngine::evaluateJavaScriptAndWait(const std:
     };
     auto wait = std::make_shared<Wait>();
     GObjectOwner<GCancellable> cancellable(g_cancellable_new());
-    evaluate(state_->view.get(), script, cancellable.get(), [wait](const std::optional<std::string>& result) {
-        wait->done = true;
-        wait->result = result;
-    });
+    webkit::evaluate(state_->view.get(), script, nullptr, cancellable.get(),
+                     [wait](const std::optional<std::string>& result) {
+                         wait->done = true;
+                         wait->result = result;
+                     });
     bool timedOut = false;
     GOwned<GSource, g_source_unref> timeout(g_timeout_source_new_seconds(evaluationTimeoutSeconds));
     g_source_set_callback(
