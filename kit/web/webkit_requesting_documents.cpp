@@ -11,53 +11,11 @@
 namespace kit::webkit {
 namespace {
 
-constexpr const char* frameHandler = "kelvaFrame";
-
-// In every frame, before the frame's own scripts (WebKit's decision does not
-// say which frame asked, so the frames say it):
-//  - that the frame's document is there, with its origin, and when it goes;
-//    frames hidden in shadow trees, which the top document cannot list, too;
-//  - each tapped link, with the scheme as its document wrote it (WebKit hands
-//    the decision a lower-cased one) and that document's address. It goes out
-//    before the navigation's decision is asked for.
-constexpr const char* frameScript = R"JS((function () {
-  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvaFrame;
-  if (!channel) return;
-  var id = Math.random().toString(36).slice(2) + performance.now().toString(36);
-  function here() { channel.postMessage({ kind: 'here', id: id, origin: self.origin }); }
-  here();
-  window.addEventListener('pageshow', function (event) { if (event.persisted) here(); });
-  window.addEventListener('pagehide', function () { channel.postMessage({ kind: 'gone', id: id }); });
-  // A document without an address of its own (about:blank, about:srcdoc) is
-  // named by its origin's root, unless that origin is opaque.
-  function address() {
-    return /^about:/i.test(document.URL) && self.origin !== 'null' ? self.origin + '/' : document.URL;
-  }
-  function tapped(event) {
-    var path = event.composedPath();
-    for (var i = 0; i < path.length; i++) {
-      var node = path[i];
-      if (node.nodeType !== 1 || (node.localName !== 'a' && node.localName !== 'area')) continue;
-      var raw = node.hasAttribute('href') ? node.getAttribute('href')
-                                          : node.getAttributeNS('http://www.w3.org/1999/xlink', 'href');
-      if (raw === null) return;
-      var url;
-      try { url = new URL(raw, document.baseURI); } catch (e) { return; }
-      var written = /^[\u0000-\u0020]*([A-Za-z][A-Za-z0-9+.\-]*):/.exec(raw.replace(/[\t\n\r]/g, ''));
-      channel.postMessage({ kind: 'tap', url: url.href, scheme: written ? written[1] : url.protocol.slice(0, -1),
-                            document: address() });
-      return;
-    }
-  }
-  window.addEventListener('click', tapped, true);
-  window.addEventListener('auxclick', tapped, true);
-})();)JS";
-
 // Run in the top document for a request that no tapped link explains: its
 // origin and address (origin, a space, address) when every frame it can reach
 // shares its origin; "" when a frame of another origin is there, which might
 // have asked. Frames that run no scripts of ours (sandboxed ones) show here as
-// unreachable; those in shadow trees report themselves (frameScript).
+// unreachable; those in shadow trees report themselves (the extension's frame reports).
 constexpr const char* originScript = R"JS((function () {
   function oneOrigin(w) {
     for (var i = 0; i < w.frames.length; i++) {
@@ -74,13 +32,6 @@ constexpr const char* originScript = R"JS((function () {
 constexpr gint64 linkTapMicroseconds = 2 * G_USEC_PER_SEC;
 constexpr guint originAnswerMilliseconds = 2000;
 
-std::string stringProperty(JSCValue* object, const char* name) {
-    GObjectOwner<JSCValue> value(jsc_value_object_get_property(object, name));
-    if (!value || !jsc_value_is_string(value.get())) return {};
-    GCharOwner text(jsc_value_to_string(value.get()));
-    return textOf(text);
-}
-
 }  // namespace
 
 struct RequestingDocuments::State {
@@ -96,24 +47,18 @@ struct RequestingDocuments::State {
     };
     std::vector<LinkTap> linkTaps;
 
-    static void reported(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-        if (!value || !jsc_value_is_object(value)) return;
-        static_cast<State*>(data)->take(value);
-    }
-
-    void take(JSCValue* report) {
-        std::string kind = stringProperty(report, "kind");
+    void take(const std::string& kind, const std::vector<std::string>& fields) {
+        auto field = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
         if (kind == "here") {
             constexpr size_t mostFrames = 256;  // a page making frames wildly cannot make this grow
             if (frameOrigins.size() >= mostFrames) tooManyFrames = true;
-            else frameOrigins[stringProperty(report, "id")] = stringProperty(report, "origin");
+            else frameOrigins[field(0)] = field(1);
         } else if (kind == "gone") {
-            frameOrigins.erase(stringProperty(report, "id"));
+            frameOrigins.erase(field(0));
         } else if (kind == "tap") {
             constexpr size_t kept = 16;  // a page tapping wildly cannot make this grow
             if (linkTaps.size() >= kept) linkTaps.erase(linkTaps.begin());
-            linkTaps.push_back({stringProperty(report, "url"), stringProperty(report, "scheme"),
-                                stringProperty(report, "document"), g_get_monotonic_time()});
+            linkTaps.push_back({field(0), field(1), field(2), g_get_monotonic_time()});
         }
     }
 
@@ -154,21 +99,12 @@ std::string withWrittenScheme(const std::string& address, const std::string& wri
 
 RequestingDocuments::RequestingDocuments(WebKitWebView* view) : state_(std::make_shared<State>()) {
     state_->view = view;
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    g_signal_connect(content, (std::string("script-message-received::") + frameHandler).c_str(),
-                     G_CALLBACK(State::reported), state_.get());
-    webkit_user_content_manager_register_script_message_handler(content, frameHandler, ownScriptWorld);
 }
 
-RequestingDocuments::~RequestingDocuments() {
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view), state_.get());
-}
+RequestingDocuments::~RequestingDocuments() = default;
 
-void RequestingDocuments::addScripts() {
-    GOwned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new_for_world(
-        frameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ownScriptWorld,
-        nullptr, nullptr));
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(state_->view), script.get());
+void RequestingDocuments::reported(const std::string& kind, const std::vector<std::string>& fields) {
+    state_->take(kind, fields);
 }
 
 void RequestingDocuments::pageCommitted() {

@@ -1,14 +1,16 @@
 #pragma once
 // Which document of a page asked for a navigation. WebKit's decision names no
-// frame and hands over the scheme lower-cased, so the page's frames say it, from
-// a script world of ours that the page's scripts can neither see nor speak in:
-// each frame reports its document and origin while it is there, and each tapped
-// link before the navigation's decision is asked for. (Internal to kit/web.)
+// frame and hands over the scheme lower-cased, so the page's frames say it
+// through our web process extension (extension/), from a script world of its
+// own that the page's scripts can neither see nor speak in: each frame reports
+// its document and origin while it is there, and each tapped link before the
+// navigation's decision is asked for. (Internal to kit/web.)
 #include <webkit/webkit.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include "kit/ui/web_engine.h"
 
 namespace kit::webkit {
@@ -21,15 +23,13 @@ std::string withWrittenScheme(const std::string& address, const std::string& wri
 
 class RequestingDocuments {
 public:
-    // Listens on the view's content manager; addScripts puts the frame script in.
     explicit RequestingDocuments(WebKitWebView* view);
     ~RequestingDocuments();
     RequestingDocuments(const RequestingDocuments&) = delete;
     RequestingDocuments& operator=(const RequestingDocuments&) = delete;
 
-    // Adds the frame script to the view's content manager (again, after its
-    // scripts were all removed).
-    void addScripts();
+    // A report of the page's frames ("here", "gone", "tap"), as the view heard it.
+    void reported(const std::string& kind, const std::vector<std::string>& fields);
     // The view committed a new page: the old page's frames are gone.
     void pageCommitted();
 

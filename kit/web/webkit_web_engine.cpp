@@ -10,7 +10,7 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/text.h"
 #include "kit/net/url.h"
-#include "kit/web/extension/user_agent_message.h"
+#include "kit/web/extension/extension_messages.h"
 #include "kit/web/webkit_error_codes.h"
 #include "kit/web/webkit_network_session.h"
 #include "kit/web/webkit_requesting_documents.h"
@@ -149,31 +149,6 @@ void setProcessAgent(const std::string& agent) {
     webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(), message);
 }
 
-// The page reports its scrolling in our own script world, which the page's
-// scripts cannot see, so a page cannot speak on this channel.
-constexpr const char* scrollHandler = "kelvaScroll";
-
-// Tells us whether the top of the page is in view, each time that changes.
-constexpr const char* scrollScript = R"JS((function () {
-  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvaScroll;
-  if (!channel) return;
-  var last = null;
-  function report() {
-    var top = window.scrollY <= 0;
-    if (top !== last) { last = top; channel.postMessage(top); }
-  }
-  window.addEventListener('scroll', report, { passive: true, capture: true });
-  window.addEventListener('load', report);
-  report();
-})();)JS";
-
-void addScrollScript(WebKitUserContentManager* content) {
-    GOwned<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new_for_world(
-        scrollScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-        webkit::ownScriptWorld, nullptr, nullptr));
-    webkit_user_content_manager_add_script(content, script.get());
-}
-
 // A navigation on its way to the client's decision.
 struct Navigation {
     GObjectOwner<WebKitPolicyDecision> decision;
@@ -215,7 +190,7 @@ struct WebKitWebEngine::State {
 };
 
 struct WebKitWebEngine::Signals {
-    static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+    static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -321,9 +296,21 @@ struct WebKitWebEngine::Signals {
         }
     }
 
-    static void scrolled(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    // The page's reports, from our web process extension's own script world.
+    static gboolean pageReported(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+        if (g_strcmp0(webkit_user_message_get_name(message), pageReportMessage) != 0) return FALSE;
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sas)"))) return TRUE;
+        const char* kind = nullptr;
+        GVariantIter* iter = nullptr;
+        g_variant_get(parameters, "(&sas)", &kind, &iter);
+        std::vector<std::string> fields;
+        for (const char* field = nullptr; g_variant_iter_next(iter, "&s", &field);) fields.emplace_back(field);
+        g_variant_iter_free(iter);
         auto* engine = static_cast<WebKitWebEngine*>(data);
-        if (value && jsc_value_is_boolean(value)) engine->state_->atTop = jsc_value_to_boolean(value);
+        if (std::string_view(kind) == "scroll") engine->state_->atTop = !fields.empty() && fields[0] == "top";
+        else engine->state_->requesters->reported(kind, fields);
+        return TRUE;
     }
 
     static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -436,21 +423,15 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
     g_signal_connect(view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
     g_signal_connect(view, "notify::is-loading", G_CALLBACK(Signals::loadingChanged), this);
     g_signal_connect(view, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    g_signal_connect(content, (std::string("script-message-received::") + scrollHandler).c_str(),
-                     G_CALLBACK(Signals::scrolled), this);
-    webkit_user_content_manager_register_script_message_handler(content, scrollHandler, webkit::ownScriptWorld);
-    addScrollScript(content);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(Signals::pageReported), this);
     state_->requesters = std::make_unique<webkit::RequestingDocuments>(view);
-    state_->requesters->addScripts();
 }
 
 WebKitWebEngine::~WebKitWebEngine() {
     *state_->alive = false;
     g_cancellable_cancel(state_->scripts.get());
     g_signal_handlers_disconnect_by_data(state_->view.get(), this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view.get()), this);
-    state_->requesters.reset();  // before the view it listens on
+    state_->requesters.reset();
     webkit_web_view_stop_loading(state_->view.get());
     state_->view.reset();
     state_->ownSession.reset();
@@ -581,8 +562,6 @@ void WebKitWebEngine::setUserAgent(const std::string& agent) {
     WebKitSettings* settings = webkit_web_view_get_settings(state_->view.get());
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(state_->view.get());
     webkit_user_content_manager_remove_all_scripts(content);
-    addScrollScript(content);
-    state_->requesters->addScripts();
     if (webKitAcceptsAgent(agent)) {
         state_->agent.clear();
         webkit_settings_set_user_agent(settings, agent.c_str());

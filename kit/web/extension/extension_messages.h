@@ -1,0 +1,19 @@
+#pragma once
+// What the engine and its web process extension say to each other.
+
+namespace kit {
+
+// The client's agent, a string, sent to every web process when it changes.
+// The same string is given to each web process as it starts.
+inline constexpr char userAgentMessage[] = "kelva.user-agent";
+
+// From a page to its view, (sas): what a document of the page reports, from the
+// extension's own script world, which the page's scripts can neither see nor
+// speak in. The kind, then its fields:
+//  "here"   id, origin         a frame's document is there (or shown again)
+//  "gone"   id                 ... and is gone
+//  "tap"    url, scheme, document   a link was tapped, before its navigation is decided
+//  "scroll" "top" or "down"    the top document's top came into view or left it
+inline constexpr char pageReportMessage[] = "kelva.page-report";
+
+}  // namespace kit
