@@ -91,8 +91,7 @@ void report(GPtrArray* arguments, gpointer pageId) {
         g_variant_builder_add(&fields, "s", text);
         g_free(text);
     }
-    WebKitUserMessage* message =
-        webkit_user_message_new(kit::pageReportMessage, g_variant_new("(sas)", kind, &fields));
+    WebKitUserMessage* message = webkit_user_message_new(kit::pageReportMessage, g_variant_new("(sas)", kind, &fields));
     g_free(kind);
     webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
 }

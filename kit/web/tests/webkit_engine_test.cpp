@@ -123,7 +123,9 @@ protected:
         server->Get("/to-bridge", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("kelvacallback://quitapp");
         });
+        // With "csp", under a policy that lets no script of the page's run.
         server->Get("/framing", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.has_param("csp")) res.set_header("Content-Security-Policy", "script-src 'none'");
             res.set_content("<title>framing</title><iframe src='" + req.get_param_value("src") + "'></iframe>",
                             "text/html");
         });
@@ -316,28 +318,34 @@ TEST_F(WebKitEngineTest, BridgeRequestsNameTheDocumentThatAsked) {
     }
 
     // The page's own script and link beside a frame of another origin: the link
-    // still names the page, the script nobody.
-    recorder->finished = 0;
-    URLRequest request;
-    request.url = framing(address("/other", "localhost"));
-    view->loadRequest(request);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished > 0; }, waitSeconds));
-    struct Action {
-        const char* script;
-        std::optional<std::string> requester;
-    };
-    const Action actions[] = {
-        {"location.href = 'kelvacallback://quitapp'", std::nullopt},
-        // A frame of the page's own without an address (srcdoc) is named by its origin.
-        {"var f = document.createElement('iframe');"
-         "f.srcdoc = \"<a id='l' href='kelvacallback://quitapp?srcdoc'>x</a>\";"
-         "f.onload = function () { f.contentDocument.getElementById('l').click(); };"
-         "document.body.append(f)",
-         address("/")},
-        {"var a = document.createElement('a'); a.href = 'kelvacallback://quitapp'; document.body.append(a); a.click()",
-         request.url},
-    };
-    for (const auto& a : actions) EXPECT_EQ(bridgeRequesterOf(a.script), a.requester) << a.script;
+    // still names the page, the script nobody; the same under a policy that
+    // lets none of the page's scripts run.
+    for (const std::string& page :
+         {framing(address("/other", "localhost")), framing(address("/other", "localhost")) + "&csp"}) {
+        SCOPED_TRACE(page);
+        recorder->finished = 0;
+        URLRequest request;
+        request.url = page;
+        view->loadRequest(request);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished > 0; }, waitSeconds));
+        struct Action {
+            const char* script;
+            std::optional<std::string> requester;
+        };
+        const Action actions[] = {
+            {"location.href = 'kelvacallback://quitapp'", std::nullopt},
+            // A frame of the page's own without an address (srcdoc) is named by its origin.
+            {"var f = document.createElement('iframe');"
+             "f.srcdoc = \"<a id='l' href='kelvacallback://quitapp?srcdoc'>x</a>\";"
+             "f.onload = function () { f.contentDocument.getElementById('l').click(); };"
+             "document.body.append(f)",
+             address("/")},
+            {"var a = document.createElement('a'); a.href = 'kelvacallback://quitapp'; document.body.append(a); "
+             "a.click()",
+             request.url},
+        };
+        for (const auto& a : actions) EXPECT_EQ(bridgeRequesterOf(a.script), a.requester) << a.script;
+    }
 }
 
 // A page too busy to answer who asked (here: busy just after asking) leaves
@@ -545,7 +553,7 @@ TEST_F(WebKitEngineTest, PagesAndTheClientsRequestsShareOneCookieStore) {
     }
     ASSERT_TRUE(
         RunLoop::runUntil([&] { return hasCookie("fromAnswer", "a1") && hasCookie("fromScript", "s1"); }, waitSeconds));
-    std::string sent = URLLoader::sendSynchronous(URLRequest{address("/echo-cookies")}).data;
+    std::string sent = URLLoader::sendSynchronous(URLRequest{.url = address("/echo-cookies")}).data;
     EXPECT_NE(sent.find("fromAnswer=a1"), std::string::npos) << sent;
     EXPECT_NE(sent.find("fromScript=s1"), std::string::npos) << sent;
 
