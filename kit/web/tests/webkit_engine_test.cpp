@@ -553,7 +553,9 @@ TEST_F(WebKitEngineTest, PagesAndTheClientsRequestsShareOneCookieStore) {
     }
     ASSERT_TRUE(
         RunLoop::runUntil([&] { return hasCookie("fromAnswer", "a1") && hasCookie("fromScript", "s1"); }, waitSeconds));
-    std::string sent = URLLoader::sendSynchronous(URLRequest{.url = address("/echo-cookies")}).data;
+    URLRequest echo;
+    echo.url = address("/echo-cookies");
+    std::string sent = URLLoader::sendSynchronous(echo).data;
     EXPECT_NE(sent.find("fromAnswer=a1"), std::string::npos) << sent;
     EXPECT_NE(sent.find("fromScript=s1"), std::string::npos) << sent;
 
