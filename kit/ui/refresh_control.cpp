@@ -54,8 +54,13 @@ void RefreshControl::setTitle(const std::optional<std::string>& title) {
 
 void RefreshControl::offsetChanged(Point offset) {
     auto scroll = scrollView_.lock();
-    if (!scroll || refreshing_ || !isEnabled() || !scroll->isDragging()) return;
+    if (!scroll) return;
+    // One pull, one refresh: a drag that has refreshed does not again, even when
+    // the refresh is over before the finger lets go.
+    if (!scroll->isDragging()) pulledThisDrag_ = false;
+    if (refreshing_ || pulledThisDrag_ || !isEnabled() || !scroll->isDragging()) return;
     if (offset.y + restingInset_.top < -triggerDistance) {
+        pulledThisDrag_ = true;
         beginRefreshing();
         sendActionsForControlEvents(ControlEventValueChanged);
     }

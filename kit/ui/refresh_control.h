@@ -1,8 +1,8 @@
 #pragma once
 // Pull to refresh for a scroll view: added as a subview of the scroll view, it sits
 // above the content. Pulled far enough while dragging, it starts refreshing (spinner,
-// room kept at the top) and sends its value-changed event; endRefreshing puts the
-// content back.
+// room kept at the top) and sends its value-changed event, once per drag;
+// endRefreshing puts the content back.
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +44,7 @@ private:
     std::weak_ptr<ScrollView> scrollView_;
     int observerToken_ = 0;
     bool refreshing_ = false;
+    bool pulledThisDrag_ = false;  // this drag has started a refresh
     EdgeInsets restingInset_;
 };
 

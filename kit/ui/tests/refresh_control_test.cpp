@@ -49,6 +49,22 @@ TEST_F(RefreshControlTest, PullPastTheTriggerRefreshesOnceUntilEnded) {
     EXPECT_FALSE(control->spinner()->isAnimating());
 }
 
+// A refresh that is over while the finger still holds the content past the
+// trigger (a quick page) is not started again by the same drag; the next one may.
+TEST_F(RefreshControlTest, OneDragRefreshesOnceEvenWhenTheRefreshEndsDuringIt) {
+    scroll->beginDragging();
+    scroll->setContentOffset({0, -100});
+    ASSERT_EQ(pulls, 1);
+    control->endRefreshing();
+    for (float y : {-110.f, -140.f, -120.f}) scroll->setContentOffset({0, y});
+    EXPECT_EQ(pulls, 1);
+    EXPECT_FALSE(control->isRefreshing());
+    scroll->endDragging();
+
+    drag(200);
+    EXPECT_EQ(pulls, 2);
+}
+
 TEST_F(RefreshControlTest, OffsetChangesWithoutADragDoNothing) {
     scroll->setContentOffset({0, -200});
     EXPECT_EQ(pulls, 0);
