@@ -103,6 +103,11 @@ std::optional<std::string> URL::schemeHostPort() const {
     return out;
 }
 
+std::string URL::forLog() const {
+    auto origin = schemeHostPort();
+    return (origin ? *origin : scheme_ + ":") + path_;
+}
+
 bool URL::sameOrigin(const URL& other) const {
     if (!host_ || !other.host_) return false;
     return scheme_ == other.scheme_ && lower(*host_) == lower(*other.host_) && effectivePort() == other.effectivePort();

@@ -56,6 +56,11 @@ public:
     // literals in brackets. Absent when there is no host.
     std::optional<std::string> schemeHostPort() const;
 
+    // For logs: "scheme://host[:port]/path" (or "scheme:path" without a host),
+    // leaving out the user info, query and fragment, which may carry passwords
+    // and access tokens.
+    std::string forLog() const;
+
     // Same scheme, host (without letter case) and effective port; addresses
     // without a host have no origin and match nothing.
     bool sameOrigin(const URL& other) const;

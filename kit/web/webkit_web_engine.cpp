@@ -401,7 +401,8 @@ struct WebKitWebEngine::Signals {
         if (interrupted && state.refused && !refusalFailure) return TRUE;
         int code = interrupted && refusalFailure ? *refusalFailure : webErrorCode(error);
         std::string message = error ? error->message : "";
-        log("web: load of %@ failed: %@ (%d)", uri ? uri : "", message, code);
+        auto failed = URL::parse(uri ? uri : "");  // the address without what may be secret
+        log("web: load of %@ failed: %@ (%d)", failed ? failed->forLog() : std::string("a page"), message, code);
         if (engine->client()) engine->client()->engineDidFailLoad(code, message);
         return TRUE;
     }

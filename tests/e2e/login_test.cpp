@@ -111,6 +111,7 @@ TEST_F(Login, QQLoginFromPageReachesSiteAndHomePageAndSurvivesRelaunch) {
     EXPECT_EQ((*report)["args"], expected);
     EXPECT_EQ((*report)["page"], "/?from=1") << "the home tab's root page is told, not the starter";
     EXPECT_TRUE(site.requests("/member/post.php").size() == 1) << "one login post";
+    EXPECT_EQ(client->errorOutput().find(token), std::string::npos) << "the access token stays out of the log";
 
     // One cookie store: the cookie the site set in its answer to the login post
     // goes with the next page load, and a cookie a page set goes with the

@@ -145,6 +145,16 @@ TEST(URLTest, SchemeHostPortLeavesUserInfoAndPathOut) {
     }
 }
 
+TEST(URLTest, LogFormLeavesSecretsOut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"auth://www.qq.com#access_token=6C2A&expires_in=7776000", "auth://www.qq.com"},
+        {"http://u:secret@site.com:8080/login.php?token=1#x", "http://site.com:8080/login.php"},
+        {"kelvacallback://login?key=k", "kelvacallback://login"},
+        {"mailto:a@b.com?subject=s", "mailto:a@b.com"},
+    };
+    for (const auto& [input, out] : cases) EXPECT_EQ(URL::parse(input)->forLog(), out) << input;
+}
+
 TEST(URLTest, ResolvesReferencesAgainstABase) {
     auto base = URL::parse("http://h.com:81/a/b?c#d");
     ASSERT_TRUE(base);
