@@ -204,8 +204,8 @@ TEST_F(Bridge, FramesOfAnotherSiteCommandNothing) {
 // address in place (where nothing can be shown).
 TEST_F(Bridge, TappedLinkWithTheSchemeInCapitalsCommandsNothing) {
     open(site.url("/bridge/?tap=capitals"));
-    ASSERT_TRUE(e2e::waitUntil(
-        [&] { return countInLog("web: load of kelvacallback://settitle?title=%E5%A4%A7%E5%86%99 failed") > 0; }, 30))
+    // (The log names the address without its query.)
+    ASSERT_TRUE(e2e::waitUntil([&] { return countInLog("web: load of kelvacallback://settitle failed") > 0; }, 30))
         << client->errorOutput();
     EXPECT_NE(pages()[0]["title"], "大写");
     EXPECT_EQ(countInLog("bridge request"), 0u);
