@@ -1,5 +1,6 @@
 #include "kit/web/webkit_web_engine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -178,12 +179,16 @@ struct WebKitWebEngine::State {
     std::optional<int> refusalFailure;
     unsigned loadGeneration = 0;      // loads started so far
     unsigned mainResourceFailed = 0;  // the load whose main resource failed
-    std::string agent;                // the agent asked for, when WebKit would not take it
-    std::string ownAgent;             // WebKit's default
-    bool atTop = true;                // the page shows its top
-    bool textPending = false;         // the navigation under way shows the owner's text
-    bool showingText = false;         // the page shown is the owner's text
-    std::string text;                 // the owner's last text and its base address
+    unsigned committed = 0;           // the last load whose page came
+    unsigned timedOut = 0;            // the load stopped for want of an answer
+    // How long a load may wait for its page: the owner's last request's.
+    double answerTimeoutSeconds = URLRequest().timeoutSeconds;
+    std::string agent;         // the agent asked for, when WebKit would not take it
+    std::string ownAgent;      // WebKit's default
+    bool atTop = true;         // the page shows its top
+    bool textPending = false;  // the navigation under way shows the owner's text
+    bool showingText = false;  // the page shown is the owner's text
+    std::string text;          // the owner's last text and its base address
     std::optional<std::string> textBase;
     std::string ownerScheme;                                  // the scheme of the owner's last request, as given
     std::unique_ptr<webkit::RequestingDocuments> requesters;  // who asked for a bridge address
@@ -317,6 +322,7 @@ struct WebKitWebEngine::Signals {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
         if (event == WEBKIT_LOAD_COMMITTED) {
+            state.committed = state.loadGeneration;
             state.requesters->pageCommitted();
             state.atTop = true;  // a new document; it says so if it is restored further down
             state.showingText = std::exchange(state.textPending, false);
@@ -327,6 +333,7 @@ struct WebKitWebEngine::Signals {
             state.failed = false;
             state.refused = false;
             state.refusalFailure.reset();
+            waitForAnswer(engine);
             if (engine->client()) engine->client()->engineDidStartLoad();
         } else if (event == WEBKIT_LOAD_FINISHED) {
             // WebKit ends a failed load too; the view has heard of the failure already.
@@ -334,6 +341,33 @@ struct WebKitWebEngine::Signals {
             state.started = false;
             if (finished && engine->client()) engine->client()->engineDidFinishLoad();
         }
+    }
+
+    // WebKit waits for a site that never answers as long as the connection
+    // lasts; a load whose page has not come within the request's time is
+    // stopped and fails as timed out, as the client's own requests do.
+    static void waitForAnswer(WebKitWebEngine* engine) {
+        State& state = *engine->state_;
+        struct Wait {
+            WebKitWebEngine* engine;
+            std::shared_ptr<bool> alive;
+            unsigned generation;
+        };
+        auto milliseconds = static_cast<guint>(std::max(0.0, state.answerTimeoutSeconds) * 1000);
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, milliseconds,
+            +[](gpointer p) -> gboolean {
+                auto* wait = static_cast<Wait*>(p);
+                if (!*wait->alive) return G_SOURCE_REMOVE;
+                State& state = *wait->engine->state_;
+                if (state.started && state.loadGeneration == wait->generation && state.committed != wait->generation) {
+                    state.timedOut = wait->generation;
+                    log("web: no answer from the page's site in time; the load stops");
+                    webkit_web_view_stop_loading(state.view.get());
+                }
+                return G_SOURCE_REMOVE;
+            },
+            new Wait{engine, state.alive, state.loadGeneration}, +[](gpointer p) { delete static_cast<Wait*>(p); });
     }
 
     // WebKit drops a redirect to a place it will not load from a web page (a local
@@ -399,8 +433,11 @@ struct WebKitWebEngine::Signals {
                            error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
         auto refusalFailure = std::exchange(state.refusalFailure, std::nullopt);
         if (interrupted && state.refused && !refusalFailure) return TRUE;
-        int code = interrupted && refusalFailure ? *refusalFailure : webErrorCode(error);
-        std::string message = error ? error->message : "";
+        bool timedOut = state.timedOut == state.loadGeneration;
+        int code = timedOut                        ? URLErrorCode::TimedOut
+                   : interrupted && refusalFailure ? *refusalFailure
+                                                   : webErrorCode(error);
+        std::string message = timedOut ? "The request timed out." : error ? error->message : "";
         auto failed = URL::parse(uri ? uri : "");  // the address without what may be secret
         log("web: load of %@ failed: %@ (%d)", failed ? failed->forLog() : std::string("a page"), message, code);
         if (engine->client()) engine->client()->engineDidFailLoad(code, message);
@@ -465,6 +502,7 @@ void WebKitWebEngine::loadRequest(const URLRequest& request) {
             soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     state_->ownerLoad = OwnerLoad::Request;
+    state_->answerTimeoutSeconds = request.timeoutSeconds;
     auto given = URL::parse(address);
     state_->ownerScheme = given ? given->schemeAsWritten() : std::string();
     webkit_web_view_load_request(state_->view.get(), uriRequest.get());

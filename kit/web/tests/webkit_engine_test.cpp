@@ -619,7 +619,8 @@ TEST_F(WebKitEngineTest, RedirectToTheBridgeNeverReachesTheDecision) {
 }
 
 // A port that was free a moment ago: nothing listens there.
-int closedPort() {
+// A loopback socket on a free port, and that port.
+std::pair<int, int> boundSocket() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -627,8 +628,29 @@ int closedPort() {
     socklen_t length = sizeof address;
     bind(fd, reinterpret_cast<sockaddr*>(&address), length);
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return {fd, ntohs(address.sin_port)};
+}
+
+int closedPort() {
+    auto [fd, port] = boundSocket();
     close(fd);
-    return ntohs(address.sin_port);
+    return port;
+}
+
+// A site that takes the connection and never answers: the load stops once the
+// request's time is up and fails as timed out, instead of waiting for good.
+TEST_F(WebKitEngineTest, SiteThatNeverAnswersTimesOut) {
+    auto [silent, port] = boundSocket();
+    ASSERT_EQ(listen(silent, 8), 0);  // the kernel takes the connection; nobody reads
+    URLRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    request.timeoutSeconds = 1;
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, waitSeconds));
+    RunLoop::runFor(0.3);
+    EXPECT_EQ(recorder->failures, std::vector<int>{URLErrorCode::TimedOut});
+    EXPECT_EQ(recorder->finished, 0);
+    close(silent);
 }
 
 TEST_F(WebKitEngineTest, RefusedConnectionFailsWithCannotConnect) {
