@@ -343,31 +343,41 @@ struct WebKitWebEngine::Signals {
         }
     }
 
+    // Runs `check` for the load under way now after a while, unless the engine
+    // has gone by then.
+    static void later(WebKitWebEngine* engine, guint milliseconds,
+                      void (*check)(WebKitWebEngine& engine, unsigned generation)) {
+        struct Later {
+            WebKitWebEngine* engine;
+            std::shared_ptr<bool> alive;
+            unsigned generation;
+            void (*check)(WebKitWebEngine&, unsigned);
+        };
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, milliseconds,
+            +[](gpointer p) -> gboolean {
+                auto* later = static_cast<Later*>(p);
+                if (*later->alive) later->check(*later->engine, later->generation);
+                return G_SOURCE_REMOVE;
+            },
+            new Later{engine, engine->state_->alive, engine->state_->loadGeneration, check},
+            +[](gpointer p) { delete static_cast<Later*>(p); });
+    }
+
     // WebKit waits for a site that never answers as long as the connection
     // lasts; a load whose page has not come within the request's time is
     // stopped and fails as timed out, as the client's own requests do.
     static void waitForAnswer(WebKitWebEngine* engine) {
-        State& state = *engine->state_;
-        struct Wait {
-            WebKitWebEngine* engine;
-            std::shared_ptr<bool> alive;
-            unsigned generation;
-        };
-        auto milliseconds = static_cast<guint>(std::max(0.0, state.answerTimeoutSeconds) * 1000);
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, milliseconds,
-            +[](gpointer p) -> gboolean {
-                auto* wait = static_cast<Wait*>(p);
-                if (!*wait->alive) return G_SOURCE_REMOVE;
-                State& state = *wait->engine->state_;
-                if (state.started && state.loadGeneration == wait->generation && state.committed != wait->generation) {
-                    state.timedOut = wait->generation;
-                    log("web: no answer from the page's site in time; the load stops");
-                    webkit_web_view_stop_loading(state.view.get());
-                }
-                return G_SOURCE_REMOVE;
-            },
-            new Wait{engine, state.alive, state.loadGeneration}, +[](gpointer p) { delete static_cast<Wait*>(p); });
+        constexpr double longest = 24 * 60 * 60;
+        double seconds = std::clamp(engine->state_->answerTimeoutSeconds, 0.0, longest);
+        later(engine, static_cast<guint>(seconds * 1000), [](WebKitWebEngine& engine, unsigned generation) {
+            State& state = *engine.state_;
+            if (state.started && state.loadGeneration == generation && state.committed != generation) {
+                state.timedOut = generation;
+                log("web: no answer from the page's site in time; the load stops");
+                webkit_web_view_stop_loading(state.view.get());
+            }
+        });
     }
 
     // WebKit drops a redirect to a place it will not load from a web page (a local
@@ -382,28 +392,17 @@ struct WebKitWebEngine::Signals {
         if (webkit_web_view_is_loading(view) || !state.started || state.refused ||
             state.mainResourceFailed != state.loadGeneration)
             return;
-        struct Check {
-            WebKitWebEngine* engine;
-            std::shared_ptr<bool> alive;
-            unsigned generation;
-        };
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, 200,
-            +[](gpointer p) -> gboolean {
-                auto* check = static_cast<Check*>(p);
-                if (!*check->alive) return G_SOURCE_REMOVE;
-                State& state = *check->engine->state_;
-                if (state.started && !state.refused && state.loadGeneration == check->generation &&
-                    !webkit_web_view_is_loading(state.view.get())) {
-                    state.started = false;
-                    log("web: a load stopped without an answer it could show");
-                    if (check->engine->client())
-                        check->engine->client()->engineDidFailLoad(WebErrorCode::CannotShowURL,
-                                                                   "the load stopped without an answer");
-                }
-                return G_SOURCE_REMOVE;
-            },
-            new Check{engine, state.alive, state.loadGeneration}, +[](gpointer p) { delete static_cast<Check*>(p); });
+        later(engine, 200, [](WebKitWebEngine& engine, unsigned generation) {
+            State& state = *engine.state_;
+            if (state.started && !state.refused && state.loadGeneration == generation &&
+                !webkit_web_view_is_loading(state.view.get())) {
+                state.started = false;
+                log("web: a load stopped without an answer it could show");
+                if (engine.client())
+                    engine.client()->engineDidFailLoad(WebErrorCode::CannotShowURL,
+                                                       "the load stopped without an answer");
+            }
+        });
     }
 
     static void resourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*,
