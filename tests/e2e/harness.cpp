@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -332,7 +333,43 @@ Client::Client(ClientOptions options) {
     process_ = std::make_unique<Process>(argv, env, stderrPath_);
 }
 
-Client::~Client() { stop(); }
+namespace {
+
+// The process that runs as `pid`'s child, if any (the client runs under a
+// time-limit wrapper), else `pid` itself.
+int innermost(int pid) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        int parent = 0;
+        if (rest >> state >> parent && parent == pid) return std::atoi(entry.path().filename().c_str());
+    }
+    return pid;
+}
+
+// A test that failed while the client still runs: where each of its threads
+// stands goes to the test's output (when gdb is there), so a client that hangs
+// leaves its stacks behind.
+void printStacksOnFailure(int pid) {
+    if (!::testing::Test::HasFailure() || std::system("command -v gdb >/dev/null 2>&1") != 0) return;
+    std::fprintf(stderr, "e2e: the client's threads at the failure:\n");
+    std::fflush(stderr);
+    std::string command = "timeout 60 gdb -p " + std::to_string(innermost(pid)) +
+                          " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 25' 1>&2 2>/dev/null";
+    (void)std::system(command.c_str());
+}
+
+}  // namespace
+
+Client::~Client() {
+    if (process_->running()) printStacksOnFailure(process_->pid());
+    stop();
+}
 
 int Client::stop() { return process_->stop(); }
 
