@@ -51,20 +51,9 @@ struct Run {
 // The processes of a group: pid and command name.
 std::vector<std::pair<std::string, std::string>> groupProcesses(int group) {
     std::vector<std::pair<std::string, std::string>> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        auto open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        int ppid = 0, pgrp = 0;
-        rest >> state >> ppid >> pgrp;
-        if (pgrp == group && state != "Z") found.emplace_back(name, line.substr(open + 1, close - open - 1));
-    }
+    for (const auto& process : e2e::runningProcesses())
+        if (process.group == group && process.state != 'Z')
+            found.emplace_back(std::to_string(process.pid), process.name);
     return found;
 }
 

@@ -32,12 +32,6 @@ bool hasRefreshControl() { return kit::Config::boolean("device.hasRefreshControl
 
 void logScriptStatus(const std::optional<std::string>& result) { kit::log("status=%@", result.value_or("")); }
 
-// The document that asked, for the log: its address may carry secrets.
-std::string senderForLog(const std::optional<std::string>& sender) {
-    auto url = sender ? kit::URL::parse(*sender) : std::nullopt;
-    return url ? url->forLog() : sender ? "an unreadable address" : "a document nobody can tell";
-}
-
 // The same page: scheme, host and port, path ("" is "/"), query and fragment.
 bool sameAddress(const std::optional<std::string>& shown, const std::string& wanted) {
     auto a = shown ? kit::URL::parse(*shown) : std::nullopt;
@@ -182,7 +176,9 @@ bool RVQWebViewController::shouldStartLoadWithRequest(kit::WebView& webView, con
         // inside our page commands nothing, nor does a document nobody can tell.
         const auto& sender = webView.requestingDocumentURL();
         if (isSiteAddress(sender) || isLocalPageAddress(sender)) runBridgeCommand(*this, address);
-        else kit::log("bridge request refused from %@", senderForLog(sender));
+        else
+            kit::log("bridge request refused from %@",
+                     sender ? kit::URL::forLog(*sender) : "a document nobody can tell");
         return false;
     }
 

@@ -108,6 +108,11 @@ std::string URL::forLog() const {
     return (origin ? *origin : scheme_ + ":") + path_;
 }
 
+std::string URL::forLog(std::string_view text) {
+    auto url = parse(text);
+    return url ? url->forLog() : "an unreadable address";
+}
+
 bool URL::sameOrigin(const URL& other) const {
     if (!host_ || !other.host_) return false;
     return scheme_ == other.scheme_ && lower(*host_) == lower(*other.host_) && effectivePort() == other.effectivePort();

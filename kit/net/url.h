@@ -60,6 +60,8 @@ public:
     // leaving out the user info, query and fragment, which may carry passwords
     // and access tokens.
     std::string forLog() const;
+    // The same for an address given as text; text that is no address is not repeated.
+    static std::string forLog(std::string_view text);
 
     // Same scheme, host (without letter case) and effective port; addresses
     // without a host have no origin and match nothing.

@@ -437,8 +437,8 @@ struct WebKitWebEngine::Signals {
                    : interrupted && refusalFailure ? *refusalFailure
                                                    : webErrorCode(error);
         std::string message = timedOut ? "The request timed out." : error ? error->message : "";
-        auto failed = URL::parse(uri ? uri : "");  // the address without what may be secret
-        log("web: load of %@ failed: %@ (%d)", failed ? failed->forLog() : std::string("a page"), message, code);
+        // The address without what may be secret (a login answer carries its token).
+        log("web: load of %@ failed: %@ (%d)", URL::forLog(uri ? uri : ""), message, code);
         if (engine->client()) engine->client()->engineDidFailLoad(code, message);
         return TRUE;
     }

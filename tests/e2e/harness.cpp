@@ -117,6 +117,25 @@ bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds) {
     }
 }
 
+std::vector<ProcessInfo> runningProcesses() {
+    std::vector<ProcessInfo> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        ProcessInfo process;
+        process.pid = std::atoi(name.c_str());
+        process.name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        if (rest >> process.state >> process.parent >> process.group) found.push_back(process);
+    }
+    return found;
+}
+
 // --- Process -------------------------------------------------------------------
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
@@ -338,17 +357,8 @@ namespace {
 // The process that runs as `pid`'s child, if any (the client runs under a
 // time-limit wrapper), else `pid` itself.
 int innermost(int pid) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state;
-        int parent = 0;
-        if (rest >> state >> parent && parent == pid) return std::atoi(entry.path().filename().c_str());
-    }
+    for (const auto& process : runningProcesses())
+        if (process.parent == pid) return process.pid;
     return pid;
 }
 

@@ -76,6 +76,16 @@ std::string launchedBeforeDataDir();
 // A loopback port with nobody listening (yet).
 int closedLoopbackPort();
 
+// A running process as /proc tells it.
+struct ProcessInfo {
+    int pid = 0;
+    std::string name;  // the command name
+    char state = '?';  // 'Z' for a zombie
+    int parent = 0;
+    int group = 0;  // the process group
+};
+std::vector<ProcessInfo> runningProcesses();
+
 // Spins `cond` every 50 ms until it holds or `timeoutSeconds` pass; answers cond().
 bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds);
 
