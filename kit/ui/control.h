@@ -55,6 +55,8 @@ public:
     bool isTracking() const { return tracking_; }
 
     std::shared_ptr<View> hitTest(Point point) override;
+    // A disabled control takes no tap from a screen reader either.
+    bool accessibilityActivate() override { return enabled_ && View::accessibilityActivate(); }
     void touchesBegan(const Touch& touch) override;
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;

@@ -205,6 +205,8 @@ public:
     // The client's standard error so far (diagnostics for failed tests).
     std::string errorOutput() const;
     bool running() { return process_->running(); }
+    // The client's own process (inside the time-limit wrapper).
+    int pid() const;
     int stop();
 
 private:

@@ -169,7 +169,13 @@ TEST_F(AccessibilityTest, ActivationIsATapOnTheViewEvenWhenCovered) {
     EXPECT_FALSE(window->isTracking());
     EXPECT_EQ(events, (std::vector<std::string>{"down", "up inside"}));
 
+    // A disabled control takes no tap, as it takes no touch.
     events.clear();
+    button->setEnabled(false);
+    EXPECT_FALSE(button->accessibilityActivate());
+    EXPECT_TRUE(events.empty());
+    button->setEnabled(true);
+
     auto offWindow = std::make_shared<Button>(Rect(0, 0, 100, 40));
     EXPECT_FALSE(offWindow->accessibilityActivate());
     window->setHidden(true);
