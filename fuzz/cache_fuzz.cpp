@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fresh.has_value() == (kept && answers));
     if (fresh) FUZZ_CHECK(fresh->data == result.data && fresh->response->headers == result.response->headers);
     if (kept && answers) {
+        // An Expires without a Date counts from the wall clock, which may have
+        // moved on by a second since the lifetime above was worked out.
         auto end = now + *lifetime;
         FUZZ_CHECK(end > now);
-        FUZZ_CHECK(kit::net::cachedResult(request, end - 1s).has_value());
+        if (*lifetime > 2s) FUZZ_CHECK(kit::net::cachedResult(request, end - 2s).has_value());
         FUZZ_CHECK(!kit::net::cachedResult(request, end));
     }
     cache.removeAllCachedResponses();
