@@ -3,7 +3,7 @@
 // the description's address.
 #include <gtest/gtest.h>
 #include <fstream>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using nlohmann::json;
 
