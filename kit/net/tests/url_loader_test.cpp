@@ -11,7 +11,7 @@
 
 #include "kit/foundation/queue.h"
 #include "kit/foundation/run_loop.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "kit/net/url_loader.h"
 
 using namespace kit;
@@ -194,6 +194,8 @@ TEST_F(URLLoaderTest, CookieStoreKeepsLastingCookiesInItsFileAndReportsChanges) 
     auto cookies = CookieStore::shared().cookies();
     ASSERT_EQ(cookies.size(), 1u) << "only the lasting cookie of the file is read";
     EXPECT_EQ(cookies[0].name, "kept");
+    EXPECT_EQ(fileText(), "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t" + future + "\tkept\t1\n")
+        << "the lines not kept leave the file";
     EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/cookie"))).data, "kept=1");
     EXPECT_TRUE(reported("kept", false));
 
@@ -311,6 +313,7 @@ TEST(CurlLibrary, IsOpenedByTheFirstTransfer) {
     std::filesystem::remove(cookieFile);
     CookieStore::shared().persistIn(cookieFile);
     EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    EXPECT_FALSE(std::filesystem::exists(cookieFile)) << "a launch with no cookies writes no file";
     ASSERT_FALSE(loaded()) << "an empty cookie store opened libcurl";
     LoopbackServer server{[](httplib::Server& s) {
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
