@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <atspi/atspi.h>
 #include <functional>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;
