@@ -21,9 +21,13 @@ std::string lower(std::string text) {
 
 // GLib decodes escapes in host names; what comes out must still be a host (an
 // escaped "/" or "@" must not move the host's end). Brackets around an IPv6
-// literal are gone here, and GLib has checked the literal.
+// literal are gone here, and GLib has checked the literal, though not the
+// decoded zone after its "%", which must not carry control characters either.
 bool isUsableHost(std::string_view host) {
-    if (host.find(':') != std::string_view::npos) return g_hostname_is_ip_address(std::string(host).c_str());
+    if (host.find(':') != std::string_view::npos) {
+        bool printable = std::all_of(host.begin(), host.end(), [](unsigned char c) { return c > 0x20 && c != 0x7F; });
+        return printable && g_hostname_is_ip_address(std::string(host).c_str());
+    }
     for (unsigned char c : host) {
         if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos)
             return false;
@@ -80,7 +84,9 @@ std::optional<URL> URL::parse(std::string_view text) {
     url.query_ = optionalText(g_uri_get_query(uri.get()));
     url.fragment_ = optionalText(g_uri_get_fragment(uri.get()));
     // A host GLib rewrote (a non-ASCII name in its ASCII form) goes out rewritten.
-    if (url.host_ && lower(escapedText).find(lower(*url.host_)) == std::string::npos) {
+    // An IPv6 literal is only decoded (its zone's "%25"), and stays as written.
+    if (url.host_ && url.host_->find(':') == std::string::npos &&
+        lower(escapedText).find(lower(*url.host_)) == std::string::npos) {
         GCharOwner whole(g_uri_to_string(uri.get()));
         escapedText = textOf(whole);
     }
@@ -124,6 +130,14 @@ std::optional<URL> URL::resolve(std::string_view reference) const {
     if (!base) return std::nullopt;
     UriOwner joined(g_uri_parse_relative(base.get(), escapedReference.c_str(), parseFlags, nullptr));
     if (!joined) return std::nullopt;
+    // Without an authority a path cannot start with "//" (it would read as one):
+    // RFC 3986 writes it "/.//" instead, where GLib would refuse to join it.
+    const char* path = g_uri_get_path(joined.get());
+    if (!g_uri_get_host(joined.get()) && g_str_has_prefix(path, "//")) {
+        std::string dotted = std::string("/.") + path;
+        joined.reset(g_uri_build(parseFlags, g_uri_get_scheme(joined.get()), g_uri_get_userinfo(joined.get()), nullptr,
+                                 -1, dotted.c_str(), g_uri_get_query(joined.get()), g_uri_get_fragment(joined.get())));
+    }
     GCharOwner text(g_uri_to_string(joined.get()));
     if (!text) return std::nullopt;
     return parse(text.get());

@@ -51,6 +51,9 @@ TEST(URLTest, ParsesAbsoluteAddressesIntoTheirParts) {
         {"mailto:a@b.com", "mailto:a@b.com", "mailto", none, none, {}, {}, "a@b.com", none, none},
         {"http:///x", "http:///x", "http", none, none, {}, 80, "/x", none, none},
         {"file:///usr/share/", "file:///usr/share/", "file", none, none, {}, {}, "/usr/share/", none, none},
+        // An IPv6 zone is decoded in the host only; the address keeps its escape.
+        {"http://[fe80::1%25eth0]/a", "http://[fe80::1%25eth0]/a", "http", none, "fe80::1%eth0", {}, 80, "/a", none,
+         none},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -73,7 +76,9 @@ TEST(URLTest, ParsesAbsoluteAddressesIntoTheirParts) {
 TEST(URLTest, RefusesTextThatIsNoAbsoluteAddress) {
     for (const char* input :
          {"", "//h/x", "x/y", "/path", "://h", "1http://h", "http://h:abc/", "http://h:99999/", "http://[::1/",
-          "http://a%2Fb/", "http://a%40evil.com/", "http://a%3A80/", "http://%25/", "kelvacallback://op%2Fme?x=1"}) {
+          "http://a%2Fb/", "http://a%40evil.com/", "http://a%3A80/", "http://%25/", "kelvacallback://op%2Fme?x=1",
+          // A zone that decodes to control characters.
+          "http://[::1%25%0A%00x]/a", "http://[fe80::1%25%20x]/"}) {
         SCOPED_TRACE(input);
         EXPECT_FALSE(URL::parse(input));
     }
@@ -182,6 +187,11 @@ TEST(URLTest, ResolvesReferencesAgainstABase) {
         auto joined = base->resolve(c.reference);
         EXPECT_EQ(joined ? std::optional(joined->string()) : none, c.out);
     }
+    // Without an authority, a path that would start with "//" keeps a "/." before it.
+    auto joined = URL::parse("x:/a")->resolve(".//b");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->string(), "x:/.//b");
+    EXPECT_FALSE(joined->host());
 }
 
 TEST(URLTest, WebAddressesAreHttpOrHttpsWithAHost) {
