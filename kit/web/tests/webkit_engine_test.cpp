@@ -20,6 +20,7 @@
 #include "kit/net/url_loader.h"
 #include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
+#include "kit/web/webkit_memory_limits.h"
 #include "kit/web/webkit_web_engine.h"
 
 namespace kit {
@@ -156,6 +157,15 @@ protected:
         });
         server->Get("/res/relative.js", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("window.relative = 'loaded';", "application/javascript");
+        });
+        // A page whose memory grows by 16 MB every 50 ms, up to 3 GB if nothing ends it.
+        server->Get("/hog", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<script>var kept = [];"
+                            "var grow = setInterval(function () {"
+                            "  for (var i = 0; i < 2; i++) kept.push(new Float64Array(1 << 20).fill(kept.length));"
+                            "  if (kept.length >= 384) clearInterval(grow);"
+                            "}, 50);</script>",
+                            "text/html");
         });
         port = server->bind_to_any_port("127.0.0.1");
         serverThread = new std::thread([] { server->listen_after_bind(); });
@@ -688,6 +698,27 @@ TEST_F(WebKitEngineTest, UnshowableResponsesAndRedirectsToFilesFail) {
         recorder->failures.clear();
         recorder->started = 0;
     }
+}
+
+// A page whose process passes its memory limit is ended and fails as a load
+// does, so the page host shows its error page. A limit low enough for a test
+// is set before this program's first view.
+class WebKitMemoryLimitTest : public WebKitEngineTest {
+protected:
+    static void SetUpTestSuite() {
+        limitSet = webkit::setMemoryLimits(256, 1024);
+        WebKitEngineTest::SetUpTestSuite();
+    }
+    static inline bool limitSet = false;
+};
+
+TEST_F(WebKitMemoryLimitTest, APagePastItsMemoryLimitEndsAndFails) {
+    if (!limitSet) GTEST_SKIP() << "views were made before the limit could be set (run this test alone)";
+    URLRequest request;
+    request.url = address("/hog");
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, 90));
+    EXPECT_EQ(recorder->failures, std::vector<int>{URLErrorCode::Unknown});
 }
 
 }  // namespace
