@@ -105,9 +105,9 @@ std::string RVQUser::siteFormBoundary(const std::vector<std::string_view>& conte
         return std::any_of(contents.begin(), contents.end(),
                            [&](std::string_view content) { return content.find(boundary) != std::string_view::npos; });
     };
-    // Only a value made to look like the boundary gets here; a fresh suffix each
-    // time, so no value can be written to hold the next one too.
-    while (heldByAny()) boundary = HttpHelper::kBoundary + kit::makeUUID();
+    // Only a value made to look like the boundary gets here. The same values give
+    // the same boundary (the body and its header field are made apart).
+    for (int suffix = 1; heldByAny(); ++suffix) boundary = HttpHelper::kBoundary + kit::format("-%d", suffix);
     return boundary;
 }
 

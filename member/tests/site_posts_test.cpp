@@ -38,11 +38,14 @@ TEST(SiteFormBody, LaysOutFieldsWithLeadingBreakAndNoClosingDelimiter) {
 
 TEST(SiteFormBody, AValueHoldingTheBoundaryGetsAnotherOne) {
     // Line breaks alone cannot start a part: the fixed boundary stays.
-    EXPECT_EQ(RVQUser::siteFormBoundary({"a\r\nb", "--", "\r\n--" + B.substr(1)}), B);
+    EXPECT_EQ(RVQUser::siteFormBoundary({"a\r\nb", "--", "\r\n--" + B.substr(0, B.size() - 1)}), B);
     const std::string hostile = "x\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"nid\"\r\n\r\nEVIL";
     auto boundary = RVQUser::siteFormBoundary({"honest", hostile});
     EXPECT_NE(boundary, B);
     EXPECT_EQ(hostile.find(boundary), std::string::npos);
+    // Values that hold the next candidates too.
+    const std::string greedy = hostile + B + "-1" + B + "-2";
+    EXPECT_EQ(greedy.find(RVQUser::siteFormBoundary({greedy})), std::string::npos);
     std::string body = RVQUser::siteFormBody({{"mname", hostile}, {"nid", std::string("OPEN")}});
     const std::string separator = "\r\n--" + boundary + "\r\n";
     EXPECT_EQ(body, separator + "Content-Disposition: form-data; name=\"mname\"\r\n\r\n" + hostile + separator +

@@ -87,6 +87,7 @@ TEST(QQTokenDefault, ATokenNoStoredSessionOwnsIsRemovedAtStart) {
 
         defaults.resetForTesting();  // the next start
         defaults.loadFrom(file);
+        defaults.setSecretKeys({"QQToken"});
         RVQUser::forgetUnownedToken();
         defaults.resetForTesting();  // read back from the keyring, not from memory
         defaults.loadFrom(file);

@@ -150,16 +150,16 @@ TEST(Launch, TerminationQuitsCleanlyAndKeepsTheDefaults) {
 
 namespace {
 
-struct Run {
+struct ClientRun {
     int status = -1;
     std::string output;  // standard output and error
 };
 
 // The client run to its end without a display: what it prints and its exit status.
-Run runClient(const std::string& arguments) {
+ClientRun runClient(const std::string& arguments) {
     std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(KELVA_BINARY_DIR) + "/app/kelva " +
                           arguments + " 2>&1";
-    Run run;
+    ClientRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -190,9 +190,9 @@ TEST(LaunchOptions, EndBeforeTheDisplayOpens) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        Run run = runClient(c.arguments);
+        ClientRun run = runClient(c.arguments);
         EXPECT_EQ(run.status, c.status) << run.output;
         for (const auto& text : c.said) EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
-        if (c.status == 2) EXPECT_EQ(run.output.find("Gtk"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Gtk"), std::string::npos) << run.output;
     }
 }
