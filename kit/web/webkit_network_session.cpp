@@ -1,7 +1,5 @@
 #include "kit/web/webkit_network_session.h"
 
-#include "kit/web/webkit_memory_limits.h"
-
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -234,7 +232,6 @@ WebKitNetworkSession* sharedNetworkSession() {
         std::string cache = (fs::path(Paths::cachesDir()) / "WebKit").string();
         g_mkdir_with_parents(data.c_str(), 0700);
         g_mkdir_with_parents(cache.c_str(), 0700);
-        limitNetworkProcessMemory();
         WebKitNetworkSession* made = webkit_network_session_new(data.c_str(), cache.c_str());
         // The shared store keeps the cookies on disk; WebKit's jar stays in memory.
         sharedMirror() = new CookieMirror(webkit_network_session_get_cookie_manager(made));

@@ -13,7 +13,6 @@
 #include "kit/net/url.h"
 #include "kit/web/extension/extension_messages.h"
 #include "kit/web/webkit_error_codes.h"
-#include "kit/web/webkit_memory_limits.h"
 #include "kit/web/webkit_network_session.h"
 #include "kit/web/webkit_requesting_documents.h"
 #include "kit/web/webkit_script.h"
@@ -136,7 +135,7 @@ void initializeExtensions(WebKitWebContext* context, gpointer) {
 // Before the first view: WebKit reads the directory before anything loads.
 void useExtensions() {
     static const bool connected = [] {
-        g_signal_connect(webkit::sharedWebContext(), "initialize-web-process-extensions",
+        g_signal_connect(webkit_web_context_get_default(), "initialize-web-process-extensions",
                          G_CALLBACK(initializeExtensions), nullptr);
         return true;
     }();
@@ -148,7 +147,7 @@ void useExtensions() {
 void setProcessAgent(const std::string& agent) {
     processAgent() = agent;
     WebKitUserMessage* message = webkit_user_message_new(userAgentMessage, g_variant_new_string(agent.c_str()));
-    webkit_web_context_send_message_to_all_extensions(webkit::sharedWebContext(), message);
+    webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(), message);
 }
 
 // A navigation on its way to the client's decision.
@@ -425,14 +424,6 @@ struct WebKitWebEngine::Signals {
     }
 
     // Answers TRUE always, so WebKit shows no error page of its own.
-    // A page past its process's memory limit has been ended: the page shows its failure.
-    static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-        if (reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) return;
-        auto* engine = static_cast<WebKitWebEngine*>(data);
-        log("web: the page passed its memory limit and was ended");
-        if (engine->client()) engine->client()->engineDidFailLoad(URLErrorCode::Unknown, "memory limit exceeded");
-    }
-
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
@@ -461,14 +452,12 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
         session = state_->ownSession.get();
     }
     state_->view.reset(
-        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "web-context",
-                                                       webkit::sharedWebContext(), nullptr))));
+        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr))));
     WebKitWebView* view = state_->view.get();
     state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(Signals::processTerminated), this);
     g_signal_connect(view, "notify::is-loading", G_CALLBACK(Signals::loadingChanged), this);
     g_signal_connect(view, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
     g_signal_connect(view, "user-message-received", G_CALLBACK(Signals::pageReported), this);
