@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include "member/session_values.h"
+#include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
@@ -23,8 +24,8 @@ constexpr const char* kLoginPath = "/member/post.php?action=post_applogin";
 constexpr const char* kMsgCountPath = "/member/post.php?action=post_msgcount";
 
 // The login post and the avatar fetch hold up the window while they wait, so
-// they give up as the HTTP utility's requests do.
-constexpr double kWaitSeconds = 10.0;
+// they give up after this long (10 s, as the HTTP utility's requests do).
+double waitSeconds() { return kit::Config::number("timing.loginWaitSeconds"); }
 // The avatar is decoded at most at the size it is shown.
 constexpr int kAvatarSide = 200;
 
@@ -44,7 +45,7 @@ kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) 
     request.addValue(kit::format("multipart/form-data; boundary=%@", RVQUser::siteFormBoundary(valuesOf(fields))),
                      "Content-Type");
     request.body = RVQUser::siteFormBody(fields);
-    request.timeoutSeconds = kWaitSeconds;
+    request.timeoutSeconds = waitSeconds();
     return request;
 }
 
@@ -83,10 +84,11 @@ std::string saveAvatar(const std::string& address) {
     if (!address.empty()) {
         kit::URLRequest request;
         request.url = address;
-        request.timeoutSeconds = kWaitSeconds;
+        request.timeoutSeconds = waitSeconds();
         request.maxAnswerBytes = kit::URLRequest::kPictureAnswerBytes;
         auto result = kit::URLLoader::sendSynchronous(request);
-        auto image = result.response ? kit::Image::fromData(result.data, kAvatarSide, kit::Image::kMaxDecodedPixels) : nullptr;
+        auto image =
+            result.response ? kit::Image::fromData(result.data, kAvatarSide, kit::Image::kMaxDecodedPixels) : nullptr;
         if (auto png = image ? kit::encodePNG(*image) : std::nullopt) {
             std::string path = kit::Paths::documentsDir() + "/qquser.png";
             if (writeAtomically(path, *png)) return path;

@@ -58,6 +58,7 @@ const std::vector<KeyRule>& keyRules() {
         {"device.systemVersion", Text},  {"device.hasRefreshControl", Flag},
         {"timing.tutorialPageSeconds", Seconds},
         {"timing.updateCheckDelaySeconds", Seconds},
+        {"timing.loginWaitSeconds", Seconds},
         {"bundle.CFBundleVersion", Text},
     };
     return rules;

@@ -21,6 +21,7 @@ std::string lower(std::string text) {
 
 // GLib decodes escapes in host names; what comes out must still be a host (an
 // escaped "/" or "@" must not move the host's end). Brackets around an IPv6
+<<<<<<< HEAD
 // literal are gone here, and GLib has checked the literal, though not the
 // decoded zone after its "%", which must not carry control characters either.
 bool isUsableHost(std::string_view host) {
@@ -28,6 +29,14 @@ bool isUsableHost(std::string_view host) {
         bool printable = std::all_of(host.begin(), host.end(), [](unsigned char c) { return c > 0x20 && c != 0x7F; });
         return printable && g_hostname_is_ip_address(std::string(host).c_str());
     }
+=======
+// literal are gone here, and GLib has checked the literal, but not its zone
+// ("%25" and an interface name, which GLib hands decoded, whatever it holds):
+// a zone names an interface of this machine, and browsers refuse it too.
+bool isUsableHost(std::string_view host) {
+    if (host.find(':') != std::string_view::npos)
+        return host.find('%') == std::string_view::npos && g_hostname_is_ip_address(std::string(host).c_str());
+>>>>>>> main
     for (unsigned char c : host) {
         if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos)
             return false;

@@ -6,7 +6,7 @@
 #include <vector>
 #include "kit/foundation/paths.h"
 #include "kit/graphics/codecs.h"
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 namespace kit {
 namespace {
