@@ -21,22 +21,12 @@ std::string lower(std::string text) {
 
 // GLib decodes escapes in host names; what comes out must still be a host (an
 // escaped "/" or "@" must not move the host's end). Brackets around an IPv6
-<<<<<<< HEAD
-// literal are gone here, and GLib has checked the literal, though not the
-// decoded zone after its "%", which must not carry control characters either.
-bool isUsableHost(std::string_view host) {
-    if (host.find(':') != std::string_view::npos) {
-        bool printable = std::all_of(host.begin(), host.end(), [](unsigned char c) { return c > 0x20 && c != 0x7F; });
-        return printable && g_hostname_is_ip_address(std::string(host).c_str());
-    }
-=======
 // literal are gone here, and GLib has checked the literal, but not its zone
 // ("%25" and an interface name, which GLib hands decoded, whatever it holds):
 // a zone names an interface of this machine, and browsers refuse it too.
 bool isUsableHost(std::string_view host) {
     if (host.find(':') != std::string_view::npos)
         return host.find('%') == std::string_view::npos && g_hostname_is_ip_address(std::string(host).c_str());
->>>>>>> main
     for (unsigned char c : host) {
         if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos)
             return false;
@@ -93,9 +83,7 @@ std::optional<URL> URL::parse(std::string_view text) {
     url.query_ = optionalText(g_uri_get_query(uri.get()));
     url.fragment_ = optionalText(g_uri_get_fragment(uri.get()));
     // A host GLib rewrote (a non-ASCII name in its ASCII form) goes out rewritten.
-    // An IPv6 literal is only decoded (its zone's "%25"), and stays as written.
-    if (url.host_ && url.host_->find(':') == std::string::npos &&
-        lower(escapedText).find(lower(*url.host_)) == std::string::npos) {
+    if (url.host_ && lower(escapedText).find(lower(*url.host_)) == std::string::npos) {
         GCharOwner whole(g_uri_to_string(uri.get()));
         escapedText = textOf(whole);
     }

@@ -51,9 +51,6 @@ TEST(URLTest, ParsesAbsoluteAddressesIntoTheirParts) {
         {"mailto:a@b.com", "mailto:a@b.com", "mailto", none, none, {}, {}, "a@b.com", none, none},
         {"http:///x", "http:///x", "http", none, none, {}, 80, "/x", none, none},
         {"file:///usr/share/", "file:///usr/share/", "file", none, none, {}, {}, "/usr/share/", none, none},
-        // An IPv6 zone is decoded in the host only; the address keeps its escape.
-        {"http://[fe80::1%25eth0]/a", "http://[fe80::1%25eth0]/a", "http", none, "fe80::1%eth0", {}, 80, "/a", none,
-         none},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -77,13 +74,9 @@ TEST(URLTest, RefusesTextThatIsNoAbsoluteAddress) {
     for (const char* input :
          {"", "//h/x", "x/y", "/path", "://h", "1http://h", "http://h:abc/", "http://h:99999/", "http://[::1/",
           "http://a%2Fb/", "http://a%40evil.com/", "http://a%3A80/", "http://%25/", "kelvacallback://op%2Fme?x=1",
-<<<<<<< HEAD
-          // A zone that decodes to control characters.
-          "http://[::1%25%0A%00x]/a", "http://[fe80::1%25%20x]/"}) {
-=======
           // An IPv6 literal with a zone: GLib hands the zone decoded, whatever it holds.
-          "http://[fe80::1%25eth0]/", "kelvacallback://[::1%25%2F]/", "kelvacallback://[::1%25%23]/?a=b"}) {
->>>>>>> main
+          "http://[fe80::1%25eth0]/", "kelvacallback://[::1%25%2F]/", "kelvacallback://[::1%25%23]/?a=b",
+          "http://[::1%25%0A%00x]/a"}) {
         SCOPED_TRACE(input);
         EXPECT_FALSE(URL::parse(input));
     }
