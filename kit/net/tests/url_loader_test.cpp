@@ -254,6 +254,8 @@ TEST_F(URLLoaderTest, CookieStoreKeepsLastingCookiesInItsFileAndReportsChanges) 
     auto cookies = CookieStore::shared().cookies();
     ASSERT_EQ(cookies.size(), 1u) << "only the lasting cookie of the file is read";
     EXPECT_EQ(cookies[0].name, "kept");
+    EXPECT_EQ(fileText(), "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t" + future + "\tkept\t1\n")
+        << "the lines not kept leave the file";
     EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/cookie"))).data, "kept=1");
     EXPECT_TRUE(reported("kept", false));
 
@@ -371,6 +373,7 @@ TEST(CurlLibrary, IsOpenedByTheFirstTransfer) {
     std::filesystem::remove(cookieFile);
     CookieStore::shared().persistIn(cookieFile);
     EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    EXPECT_FALSE(std::filesystem::exists(cookieFile)) << "a launch with no cookies writes no file";
     ASSERT_FALSE(loaded()) << "an empty cookie store opened libcurl";
     LoopbackServer server{[](httplib::Server& s) {
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
