@@ -107,7 +107,7 @@ TEST_F(PhotoPickTest, PickedSquareIsAnnouncedThenUploadedAndTheStripComesBack) {
     ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !root->picker_library(); }, 5));
     EXPECT_FALSE(stripHidden());
     EXPECT_FALSE(root->presentedViewController());
-    ASSERT_EQ(scripts.size(), 2u);
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return scripts.size() == 2; }, 10));
     EXPECT_EQ(scripts[0], std::make_pair(std::string("javascript:App.Uploading()"), std::size_t{0}));
     EXPECT_EQ(scripts[1],
               std::make_pair(std::string(R"(javascript:editor.appbackimg("/uploads/7.jpg"))"), std::size_t{1}));

@@ -128,8 +128,9 @@ TEST_F(NavigationTest, TapsDuringATransitionDoNothing) {
         EXPECT_TRUE(Application::shared().isIgnoringInteractionEvents());
         nav->navigationBar()->layoutIfNeeded();
         Rect r = item->view()->convertRectTo(item->view()->bounds(), nullptr);
+        int before = taps;
         window->sendTouch({r.midX(), r.midY()});
-        EXPECT_EQ(taps, 0);
+        EXPECT_EQ(taps, before);
         ASSERT_TRUE(RunLoop::runUntil([&] { return !Application::shared().isIgnoringInteractionEvents(); }, 30));
         if (!push) continue;
         window->sendTouch({r.midX(), r.midY()});
