@@ -190,6 +190,8 @@ TEST_F(AccountScreenTest, LoggedOutHeaderTapStartsTheLoginAndItsEndFillsTheHeade
     EXPECT_EQ(nav_->topViewController(), screen) << "no page is opened";
 
     finishQQLogin();
+    // The registration runs off the main thread; the home page hears of it after.
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !host_->logins.empty(); }, 30));
     ASSERT_EQ(requests("/member/post.php").size(), 1u) << "the login is registered with the site";
     ASSERT_EQ(host_->logins.size(), 1u) << "the home page is told";
     EXPECT_EQ(loginValue(host_->logins[0], "QQOpenID"), "OPEN7");
