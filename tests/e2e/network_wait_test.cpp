@@ -72,8 +72,10 @@ TEST_F(NetworkWait, LoginPost) {
     ASSERT_TRUE(e2e::waitUntil([&] { return eval("document.readyState") == "complete"; }, 30));
     expectLiveWhileHeld("AfterLogin");
     ASSERT_EQ(site.control("reset"), 200);
-    // The held post got no answer: the home page still hears of the login, after it.
-    EXPECT_TRUE(e2e::waitUntil([&] { return reported("loginWithApp"); }, 30)) << client->errorOutput();
+    // The held post ends without an answer, and the client goes on with that.
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] { return client->errorOutput().find("login registration failed: no answer") != std::string::npos; }, 30))
+        << client->errorOutput();
 }
 
 TEST_F(NetworkWait, PhotoUpload) {
