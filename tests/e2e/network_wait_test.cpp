@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdlib>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;

@@ -2,7 +2,7 @@
 // sits at the display's origin: each control acts once.
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using nlohmann::json;
 

@@ -1,7 +1,7 @@
 // A pushed page that goes takes its web process with it, also when it goes
 // while it is still loading.
 #include <gtest/gtest.h>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using nlohmann::json;
 
