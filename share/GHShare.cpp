@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kMaxPictureSide = 1024;
-constexpr long long kMaxPictureSourcePixels = 4096LL * 4096;
 
 using OptString = GHShare::OptString;
 using kit::ShareTarget;
@@ -137,12 +136,13 @@ std::optional<kit::ShareAttachment> GHShare::pictureFor(const OptString& img, co
         kit::URLRequest request;
         request.url = *img;
         request.timeoutSeconds = timeoutSeconds;
+        request.maxAnswerBytes = kit::URLRequest::kPictureAnswerBytes;
         kit::URLResult result = kit::URLLoader::sendSynchronous(request);
         kit::ImagePtr image;
-        // The picture comes from anywhere: its size is read before decoding, one of
-        // more pixels than a share needs is refused and a large one decoded smaller.
+        // The picture comes from anywhere: its size is read before decoding and a
+        // large one is decoded at the size a share uses.
         if (!result.error && result.response)
-            image = kit::Image::fromData(result.data, kMaxPictureSide, kMaxPictureSourcePixels);
+            image = kit::Image::fromData(result.data, kMaxPictureSide, kit::Image::kMaxDecodedPixels);
         if (image) {
             path = kit::format("%@/temp.png", temporaryDir);
             // A picture that could not be written goes without a picture: the file
