@@ -98,7 +98,7 @@ TEST_F(SiteLoginTest, PostsTheLoginDataAndDeviceIdentifierByteForByte) {
 // A nickname made to look like a part of its own stays inside the nickname's part.
 TEST_F(SiteLoginTest, ANicknameCannotAddAPart) {
     const std::string nickname = "咔\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"nid\"\r\n\r\nEVIL";
-    RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQOpenID", "OPEN"}, {"QQNickName", nickname}});
+    registerLogin(LoginData{{"QQOpenID", "OPEN"}, {"QQNickName", nickname}});
     const std::string path = "/member/post.php";
     auto recorded = requests(path);
     ASSERT_EQ(recorded.size(), 1u);
