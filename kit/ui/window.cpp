@@ -106,6 +106,7 @@ void Window::tapView(const std::shared_ptr<View>& view) {
 
 void Window::beginTouchOn(const std::shared_ptr<View>& view, Point point) {
     if (isTracking()) cancelTouch();
+    if (Application::shared().isIgnoringInteractionEvents()) return;
     touch_ = Touch{};
     touch_.phase = TouchPhase::Began;
     touch_.windowLocation = touch_.previousWindowLocation = touch_.startWindowLocation = point;

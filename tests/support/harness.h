@@ -215,6 +215,8 @@ public:
     bool running() { return process_->running(); }
     // The client's own process (inside the time-limit wrapper).
     int pid() const;
+    // The client and what it starts (its web processes) share this process group.
+    int processGroup() const { return process_->pid(); }
     int stop();
 
 private:
