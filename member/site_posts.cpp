@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include "member/session_values.h"
+#include "kit/foundation/atomic_file.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
@@ -55,22 +56,6 @@ std::optional<std::string> stringMember(const kit::JSONValue& object, const std:
     return value ? value->string() : std::nullopt;
 }
 
-// Written next to the target and renamed over it, so a reader never sees half a file.
-bool writeAtomically(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) std::remove(temporary.c_str());
-    return !error;
-}
-
 // The avatar saved as "qquser.png" in the documents; the stand-in picture otherwise.
 std::string saveAvatar(const std::string& address) {
     if (!address.empty()) {
@@ -81,7 +66,7 @@ std::string saveAvatar(const std::string& address) {
         auto image = result.response ? kit::Image::fromData(result.data, kAvatarSide, kAvatarSourcePixels) : nullptr;
         if (auto png = image ? kit::encodePNG(*image) : std::nullopt) {
             std::string path = kit::Paths::documentsDir() + "/qquser.png";
-            if (!writeAtomically(path, *png)) kit::log("kelva: could not write %@", path);
+            if (!kit::writeFileAtomically(path, *png, kit::FileAccess::Shared)) kit::log("kelva: could not write %@", path);
             return path;
         }
     }

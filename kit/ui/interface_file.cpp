@@ -232,7 +232,7 @@ private:
         if (key == "selected") return button.setSelected(flag(v, at)), true;
         if (key == "enabled") return button.setEnabled(flag(v, at)), true;
         for (auto& [prefix, state] : prefixes) {
-            auto named = [&](std::string base) {
+            auto named = [&prefix = prefix](std::string base) {
                 if (prefix.empty()) return base;
                 base[0] = char(std::toupper(static_cast<unsigned char>(base[0])));
                 return prefix + base;

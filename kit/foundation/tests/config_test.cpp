@@ -22,7 +22,6 @@ struct ConfigFiles : ::testing::Test {
         return path;
     }
 };
-}  // namespace
 
 TEST_F(ConfigFiles, LaterFilesOverrideKeyByKey) {
     auto base = file("base.json", R"({"hosts": {"mobile": "m.example", "www": "w.example"},
@@ -66,3 +65,5 @@ TEST_F(ConfigFiles, MalformedOrMissingFileStops) {
     EXPECT_EXIT(Config::load({array}), ::testing::ExitedWithCode(2), "configuration .*array.json");
     EXPECT_EXIT(Config::load({dir + "/absent.json"}), ::testing::ExitedWithCode(2), "configuration .*absent.json");
 }
+
+}  // namespace

@@ -13,6 +13,8 @@
 #include "kit/foundation/run_loop.h"
 #include "kit/net/tests/loopback_server.h"
 #include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
+#include "kit/net/url_cache.h"
 
 using namespace kit;
 using kit::testing::LoopbackServer;
