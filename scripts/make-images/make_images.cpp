@@ -138,9 +138,9 @@ void tabIcons() {
         void (*draw)(cairo_t*);
     } icons[] = {{"home", home}, {"libao", giftBox}, {"kaifu", calendar}, {"game", gamepad}};
     for (auto icon : icons)
-        for (auto [suffix, color] : {std::pair{"", iconGrey}, std::pair{"_h", orangeLight}})
-            writeBoth(std::string(icon.name) + suffix, {30, 30}, [&](cairo_t* cr, GraphicsContext&) {
-                setColor(cr, color);
+        for (const auto& state : {std::pair{"", iconGrey}, std::pair{"_h", orangeLight}})
+            writeBoth(std::string(icon.name) + state.first, {30, 30}, [&](cairo_t* cr, GraphicsContext&) {
+                setColor(cr, state.second);
                 cairo_set_line_width(cr, 2);
                 icon.draw(cr);
             });
