@@ -115,6 +115,7 @@ void BNAppDelegate::runApp() {
 
     gDeviceID = std::make_shared<RVQUser>()->getUUID();
 
+    RVQUser::forgetUnownedToken();
     auto& defaults = kit::UserDefaults::standard();
     gUserID = defaults.stringForKey("UserID").value_or("");
     gUserName = defaults.stringForKey("UserName").value_or("");

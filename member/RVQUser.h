@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include "kit/services/qq_login.h"
@@ -53,13 +54,18 @@ public:
 
     bool logout();
     bool loadSavedSession();
+    // At start: a QQ token in the keyring that no stored session owns (no open id in
+    // the defaults file: the client ended between writing the two) is removed.
+    static void forgetUnownedToken();
     void addShareToQQZone(const std::string& url, const std::string& title, const std::string& description,
                           const std::string& image);
     std::string composeLoginUrl(const std::string& returnUrl);
 
-    // The site post body with the fixed boundary, and the request carrying it.
+    // The site post body, under siteFormBoundary of its values.
     static std::string siteFormBody(const std::vector<std::pair<std::string, std::optional<std::string>>>& fields);
-    static std::string siteFormBoundary();
+    // The site's fixed boundary; when one of `contents` holds it (a value could then
+    // start a part of its own), the fixed one with a suffix that none of them holds.
+    static std::string siteFormBoundary(const std::vector<std::string_view>& contents = {});
 
     const std::optional<std::vector<std::string>>& permissions() const { return permissions_; }
     const QQUserInfo& userInfo() const { return userInfo_; }

@@ -1,4 +1,5 @@
 // RVQUser's posts to the site: the login registration and the unread-count fetch.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,18 +27,24 @@ constexpr const char* kMsgCountPath = "/member/post.php?action=post_msgcount";
 // The login post and the avatar fetch hold up the window while they wait, so
 // they give up after this long (10 s, as the HTTP utility's requests do).
 double waitSeconds() { return kit::Config::number("timing.loginWaitSeconds"); }
-// The avatar is decoded at most at the size it is shown; a picture larger than
-// any avatar (here 16 million pixels) is not decoded at all.
+// The avatar is decoded at most at the size it is shown.
 constexpr int kAvatarSide = 200;
-constexpr long long kAvatarSourcePixels = 4096LL * 4096;
 
 using Fields = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+std::vector<std::string_view> valuesOf(const Fields& fields) {
+    std::vector<std::string_view> values;
+    for (const auto& field : fields)
+        if (field.second) values.emplace_back(*field.second);
+    return values;
+}
 
 kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) {
     kit::URLRequest request;
     request.url = mobileSiteAddress(pathAndQuery);
     request.method = "POST";
-    request.addValue(kit::format("multipart/form-data; boundary=%@", RVQUser::siteFormBoundary()), "Content-Type");
+    request.addValue(kit::format("multipart/form-data; boundary=%@", RVQUser::siteFormBoundary(valuesOf(fields))),
+                     "Content-Type");
     request.body = RVQUser::siteFormBody(fields);
     request.timeoutSeconds = waitSeconds();
     return request;
@@ -63,12 +70,15 @@ std::string saveAvatar(const std::string& address) {
         kit::URLRequest request;
         request.url = address;
         request.timeoutSeconds = waitSeconds();
+        request.maxAnswerBytes = kit::URLRequest::kPictureAnswerBytes;
         auto result = kit::URLLoader::sendSynchronous(request);
-        auto image = result.response ? kit::Image::fromData(result.data, kAvatarSide, kAvatarSourcePixels) : nullptr;
+        auto image =
+            result.response ? kit::Image::fromData(result.data, kAvatarSide, kit::Image::kMaxDecodedPixels) : nullptr;
         if (auto png = image ? kit::encodePNG(*image) : std::nullopt) {
             std::string path = kit::Paths::documentsDir() + "/qquser.png";
-            if (!kit::writeFileAtomically(path, *png, kit::FileAccess::Shared)) kit::log("kelva: could not write %@", path);
-            return path;
+            if (kit::writeFileAtomically(path, *png, kit::FileAccess::Shared)) return path;
+            // A full disk: the stand-in, not a path to no file (or to an earlier member's).
+            kit::log("kelva: could not write %@", path);
         }
     }
     return kit::Paths::resourcePath("unlogon@2x", "png");
@@ -76,10 +86,20 @@ std::string saveAvatar(const std::string& address) {
 
 }  // namespace
 
-std::string RVQUser::siteFormBoundary() { return HttpHelper::kBoundary; }
+std::string RVQUser::siteFormBoundary(const std::vector<std::string_view>& contents) {
+    std::string boundary = HttpHelper::kBoundary;
+    auto heldByAny = [&] {
+        return std::any_of(contents.begin(), contents.end(),
+                           [&](std::string_view content) { return content.find(boundary) != std::string_view::npos; });
+    };
+    // Only a value made to look like the boundary gets here. The same values give
+    // the same boundary (the body and its header field are made apart).
+    for (int suffix = 1; heldByAny(); ++suffix) boundary = HttpHelper::kBoundary + kit::format("-%d", suffix);
+    return boundary;
+}
 
 std::string RVQUser::siteFormBody(const Fields& fields) {
-    const std::string separator = kit::format("\r\n--%@\r\n", siteFormBoundary());
+    const std::string separator = kit::format("\r\n--%@\r\n", siteFormBoundary(valuesOf(fields)));
     std::string body = separator;
     for (const auto& [name, value] : fields) {
         body += "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n";

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kMaxPictureSide = 1024;
-constexpr long long kMaxPictureSourcePixels = 4096LL * 4096;
 
 using OptString = GHShare::OptString;
 
@@ -102,12 +101,13 @@ std::optional<kit::ShareAttachment> GHShare::preparePicture(const OptString& img
         kit::URLRequest request;
         request.url = *img;
         request.timeoutSeconds = pictureTimeoutSeconds_;
+        request.maxAnswerBytes = kit::URLRequest::kPictureAnswerBytes;
         kit::URLResult result = kit::URLLoader::sendSynchronous(request);
         kit::ImagePtr image;
-        // The picture comes from anywhere: its size is read before decoding, one of
-        // more pixels than a share needs is refused and a large one decoded smaller.
+        // The picture comes from anywhere: its size is read before decoding and a
+        // large one is decoded at the size a share uses.
         if (!result.error && result.response)
-            image = kit::Image::fromData(result.data, kMaxPictureSide, kMaxPictureSourcePixels);
+            image = kit::Image::fromData(result.data, kMaxPictureSide, kit::Image::kMaxDecodedPixels);
         if (image) {
             path = kit::format("%@/temp.png", kit::Paths::temporaryDir());
             // A picture that could not be written goes without a picture: the file

@@ -86,6 +86,7 @@ private:
 
     std::optional<Controllers> prevViewControllers_;
     bool visible_ = false;
+    bool appearing_ = false;  // between this controller's own will-appear and did-appear
     std::shared_ptr<TabBar> tabBar_;
     std::shared_ptr<TabBarView> tabBarView_;
     unsigned tabBarHeight_;

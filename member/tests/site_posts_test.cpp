@@ -36,6 +36,22 @@ TEST(SiteFormBody, LaysOutFieldsWithLeadingBreakAndNoClosingDelimiter) {
     EXPECT_EQ(RVQUser::siteFormBody({}), S);
 }
 
+TEST(SiteFormBody, AValueHoldingTheBoundaryGetsAnotherOne) {
+    // Line breaks alone cannot start a part: the fixed boundary stays.
+    EXPECT_EQ(RVQUser::siteFormBoundary({"a\r\nb", "--", "\r\n--" + B.substr(0, B.size() - 1)}), B);
+    const std::string hostile = "x\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"nid\"\r\n\r\nEVIL";
+    auto boundary = RVQUser::siteFormBoundary({"honest", hostile});
+    EXPECT_NE(boundary, B);
+    EXPECT_EQ(hostile.find(boundary), std::string::npos);
+    // Values that hold the next candidates too.
+    const std::string greedy = hostile + B + "-1" + B + "-2";
+    EXPECT_EQ(greedy.find(RVQUser::siteFormBoundary({greedy})), std::string::npos);
+    std::string body = RVQUser::siteFormBody({{"mname", hostile}, {"nid", std::string("OPEN")}});
+    const std::string separator = "\r\n--" + boundary + "\r\n";
+    EXPECT_EQ(body, separator + "Content-Disposition: form-data; name=\"mname\"\r\n\r\n" + hostile + separator +
+                        "Content-Disposition: form-data; name=\"nid\"\r\n\r\nOPEN" + separator);
+}
+
 TEST(PercentDecoding, DecodesEveryEscapeOrGivesNothing) {
     struct Case {
         std::optional<std::string> in;
@@ -71,6 +87,25 @@ TEST_F(SiteLoginTest, PostsTheLoginDataAndDeviceIdentifierByteForByte) {
     EXPECT_EQ(recorded[0]["headers"]["Content-Type"], "multipart/form-data; boundary=" + B);
     EXPECT_EQ(recordedBody(path), S + field("nid", "OPEN") + field("acode", "T0K") + field("mname", "咔咔 玩家") +
                                       field("mavatar", "http://q/a.png?x=1&y=2") + field("phoneid", gDeviceID));
+}
+
+// A nickname made to look like a part of its own stays inside the nickname's part.
+TEST_F(SiteLoginTest, ANicknameCannotAddAPart) {
+    const std::string nickname = "咔\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"nid\"\r\n\r\nEVIL";
+    RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQOpenID", "OPEN"}, {"QQNickName", nickname}});
+    const std::string path = "/member/post.php";
+    auto recorded = requests(path);
+    ASSERT_EQ(recorded.size(), 1u);
+    const std::string type = recorded[0]["headers"]["Content-Type"];
+    const std::string prefix = "multipart/form-data; boundary=";
+    ASSERT_EQ(type.rfind(prefix, 0), 0u);
+    const std::string separator = "\r\n--" + type.substr(prefix.size()) + "\r\n";
+    std::string body = recordedBody(path);
+    size_t parts = 0;
+    for (size_t at = body.find(separator); at != std::string::npos; at = body.find(separator, at + 1)) ++parts;
+    EXPECT_EQ(parts, 6u) << "five fields, each closed by the separator, after the leading one";
+    EXPECT_NE(body.find("name=\"mname\"\r\n\r\n" + nickname + separator), std::string::npos);
+    EXPECT_NE(body.find("name=\"nid\"\r\n\r\nOPEN" + separator), std::string::npos);
 }
 
 TEST_F(SiteLoginTest, AbsentOrCutLoginDataPostsTheAbsentValueText) {
@@ -191,6 +226,17 @@ TEST_F(SiteLoginTest, HostileSiteCostsNoMoreThanTheTimeOut) {
             EXPECT_EQ(saved->pixelWidth(), c.savedWidth);
         }
     }
+}
+
+TEST_F(SiteLoginTest, AnAvatarThatCannotBeWrittenLeavesTheStandIn) {
+    const std::string avatarPath = kit::Paths::documentsDir() + "/qquser.png";
+    // The avatar's temporary file cannot be made, as on a full disk.
+    std::filesystem::create_directories(avatarPath + ".part/x");
+    RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}});
+    ASSERT_TRUE(gIsLogin);
+    EXPECT_EQ(gUserImg, kit::Paths::resourcePath("unlogon@2x", "png"));
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("UserImg"), gUserImg);
+    EXPECT_FALSE(std::filesystem::exists(avatarPath));
 }
 
 TEST_F(SiteLoginTest, TheLoginIsOnDiskWhenThePostReturns) {
