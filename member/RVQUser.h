@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include "kit/foundation/run_loop.h"
+#include "kit/net/url_request.h"
 #include "kit/services/qq_login.h"
 #include "kit/services/qq_messaging.h"
 #include "member/LoginData.h"
@@ -44,8 +46,12 @@ public:
     // called for every later result of the login client.
     void loginQQWithCompletionHandler(LoginCompletion completion);
 
-    // Registers a finished QQ login with the site (blocks until answered).
-    void qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData);
+    // Registers a finished QQ login with the site: the post and the avatar fetch
+    // run off the main thread; done runs on the main thread once the session
+    // values are written (or the registration failed). While one registration is
+    // under way another does nothing (done is not called).
+    void qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData, kit::Task done = {});
+    static bool registrationUnderWay();
     // Fetches the unread count and level in the background when someone is logged in.
     void getUserinfoFromServer();
     // The unread-count answer (main thread).
@@ -91,6 +97,8 @@ public:
     void hideHUD();
 
 private:
+    // The answer to the login post (main thread); false when it gives no login.
+    static bool registeredLogin(const kit::URLResult& result, const kit::Task& done);
     void callCompletionHandlerStatus(bool status, const std::optional<LoginData>& loginData);
     void internalAddShareToQQZone(const std::string& url, const std::string& title, const std::string& description,
                                   const std::string& image);

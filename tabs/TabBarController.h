@@ -55,6 +55,7 @@ public:
 
     // At once, sliding towards the right to hide and from the left to show.
     void setTabBarHidden(bool hidden);
+    bool isTabBarHidden() const { return tabBarView_ && tabBarView_->isTabBarHidding(); }
     // direction 1: forward (a push), 0: back. Slides over slideDuration when animated.
     void hideTabBar(int direction, bool animated);
     void showTabBar(int direction, bool animated);

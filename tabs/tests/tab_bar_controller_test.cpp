@@ -143,10 +143,11 @@ TEST_F(TabBarControllerTest, ATabChosenWhileAPresentedScreenGoesAppearsWithTheTa
     cover->dismissViewController(true, [&] { gone = true; });
     controller->setSelectedIndex(1);
     ASSERT_TRUE(kit::RunLoop::runUntil([&] { return gone; }, 5));
-    EXPECT_EQ(take(), (Log{"cover.willDisappear", "root0.willAppear", "root0.willDisappear", "root1.willAppear",
-                           "root0.didDisappear", "cover.didDisappear", "root1.didAppear"}));
+    EXPECT_EQ(take(), (Log{"cover.willDisappear", "root0.willAppear", "root1.didLoad", "root0.willDisappear",
+                           "root1.willAppear", "root0.didDisappear", "cover.didDisappear", "root1.didAppear"}));
     navs[1]->pushViewController(std::make_shared<Page>("pushed", log), false);
-    EXPECT_EQ(take(), (Log{"root1.willDisappear", "pushed.willAppear", "root1.didDisappear", "pushed.didAppear"}));
+    EXPECT_EQ(take(),
+              (Log{"pushed.didLoad", "root1.willDisappear", "pushed.willAppear", "root1.didDisappear", "pushed.didAppear"}));
 }
 
 TEST_F(TabBarControllerTest, HidingAtOnceGivesTheContentTheFullHeightUntilShownAgain) {
