@@ -371,7 +371,6 @@ TEST_F(AppDelegateTest, ActivationClearsBadgeAndStartsWatcherBackgroundStopsIt) 
     EXPECT_EQ(kit::NotificationCenter::defaultCenter().observerCount(kit::kReachabilityChangedNotification), 0);
 }
 
-}  // namespace
 
 // The tab's own selection at launch comes while the home page's first load is
 // still under way: that load goes on rather than being started again. A load
@@ -419,3 +418,5 @@ TEST_F(AppDelegateTest, ASelectionRestartsNoLoadOfTheSameAddressStillUnderWay) {
     EXPECT_EQ(loadsOf(*home, address), 5u);
     EXPECT_EQ(home->url(), address);
 }
+
+}  // namespace

@@ -2,7 +2,7 @@
 // The about screen: only the content of its interface file ("GHAbountViewController"),
 // with the member screens' bar.
 #include <string>
-#include "member/screens/MemberScreen.h"
+#include "screens/MemberScreen.h"
 
 class GHAbountViewController : public MemberScreen {
 public:

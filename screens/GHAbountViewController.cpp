@@ -1,4 +1,4 @@
-#include "member/screens/GHAbountViewController.h"
+#include "screens/GHAbountViewController.h"
 
 GHAbountViewController::GHAbountViewController(const std::string& nibName) : MemberScreen(nibName) {}
 
