@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "kit/net/cookie_store.h"
 #include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
+#include "kit/web/webkit_sandbox.h"
+#include "kit/web/webkit_web_context.h"
 #include "kit/web/webkit_web_engine.h"
 #include "tests/support/loopback_server.h"
 
@@ -89,8 +92,8 @@ protected:
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
         Paths::setDataDir(home + "/data");
-        // WebKit's sandbox cannot start as root (containers, CI).
-        if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        // As the client starts: sandboxed wherever bubblewrap can make its namespaces.
+        webkit::keepSandboxWherePossible();
         // Xvfb has no GPU.
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         gtk_init();
@@ -98,6 +101,13 @@ protected:
 
         server = new testing::LoopbackServer([](httplib::Server& s) {
             s.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+            // A page whose body never ends.
+            s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+                res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
+                    static const std::string paragraph = "<p>" + std::string(64 * 1024, 'x') + "</p>\n";
+                    return sink.write(paragraph.data(), paragraph.size());
+                });
+            });
             // A page that loads a script of its own: both requests carry the agent.
             s.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
                 recordAgent(req);
@@ -689,6 +699,42 @@ TEST_F(WebKitEngineTest, UnshowableResponsesAndRedirectsToFilesFail) {
         recorder->failures.clear();
         recorder->started = 0;
     }
+}
+
+// A page that grows without end (here: a body that never ends) is ended when its
+// process passes its memory limit, and fails as a load does, so the page host
+// shows its error page; the client's own process does not grow with it. A limit
+// low enough for a test is set before this program's first view. WebKit's limit
+// does not act on a web process inside its sandbox (measured: it grew past 900 MB
+// there), so this runs without it.
+class WebKitMemoryLimitTest : public WebKitEngineTest {
+protected:
+    static void SetUpTestSuite() {
+        setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        limitSet = webkit::setProcessMemoryLimits({384, 2048});
+        WebKitEngineTest::SetUpTestSuite();
+    }
+    static long residentKB() {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        return 0;
+    }
+    static inline bool limitSet = false;
+};
+
+TEST_F(WebKitMemoryLimitTest, AnEndlessPageEndsAtItsLimitAndFails) {
+    if (!limitSet) GTEST_SKIP() << "views were made before the limit could be set (run this test alone)";
+    const long before = residentKB();
+    URLRequest request;
+    request.url = address("/endless");
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, 60));
+    EXPECT_EQ(recorder->failures, std::vector<int>{URLErrorCode::Unknown});
+    EXPECT_LT(residentKB() - before, 100 * 1024) << "the client grew with the page";
+    // The view can show a page again: the error page, say.
+    view->loadHTMLString("<p>error</p>", std::nullopt);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return recorder->finished > 0; }, waitSeconds));
 }
 
 }  // namespace
