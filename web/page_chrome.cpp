@@ -86,6 +86,8 @@ void RVQWebViewController::rebuildNavigationBar() {
         title->setTitle(strTitle_, kit::ControlStateNormal);
         title->setTitleFont(font);
         title->setTitleColor(kit::Color::white(1), kit::ControlStateNormal);
+        // One line: a title longer than the bar's room ends in an ellipsis.
+        title->setTitleLineBreakMode(kit::LineBreak::TruncateTail);
         item->setLeftBarButtonItem(item_(title));
         item->setTitleView(nullptr);
         item->setTitle(std::string());
@@ -127,6 +129,8 @@ void RVQWebViewController::showTipMessage() {
     } else {
         gMessageBubble = std::make_shared<TextMessageBubbleViewButton>(
             text, kit::Color::rgb(1, 1, 1, 1), kit::Color::rgb(0.270588f, 0.545098f, 1.0f, 1.0f), 0, 100.0f);
+        // Placed from the right edge: it stays by the buttons when the window's width changes.
+        gMessageBubble->setAutoresizingMask(kit::AutoresizingFlexibleLeftMargin);
     }
     // The tap opens the account screen of the page that placed the bubble last,
     // without keeping that page alive.

@@ -1,6 +1,8 @@
 #include "kit/ui/screen.h"
 
 #include "kit/foundation/config.h"
+#include "kit/ui/application.h"
+#include "kit/ui/window.h"
 
 namespace kit {
 
@@ -41,7 +43,11 @@ UserInterfaceIdiom Screen::idiom() const {
 
 void Screen::setBounds(const Rect& bounds) {
     loadIfNeeded();
+    Rect old = bounds_;
     bounds_ = bounds;
+    if (old == bounds) return;
+    for (const auto& window : Application::shared().windows())
+        if (window->frame() == old) window->setFrame(bounds);
 }
 
 void Screen::setScale(float scale) {
