@@ -1,7 +1,7 @@
 #include "kit/gtk/run_application.h"
 
 #include <glib-unix.h>
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -21,8 +21,14 @@ namespace {
 // to the model's application.
 class Client {
 public:
-    Client(Glib::RefPtr<Gtk::Application> app, DelegateFactory factory)
-        : app_(std::move(app)), factory_(std::move(factory)) {}
+    Client(GtkApplication* app, DelegateFactory factory) : app_(app), factory_(std::move(factory)) {}
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    ~Client() {
+        stage_.reset();
+        if (window_) gtk_window_destroy(GTK_WINDOW(window_));
+    }
 
     void start() {
         if (window_) return;
@@ -30,30 +36,36 @@ public:
         Application::shared().setDelegate(factory_());
         Application::shared().launch();
 
-        window_ = std::make_unique<Gtk::ApplicationWindow>(app_);
+        // The window belongs to GTK's list of toplevels until it is destroyed.
+        window_ = gtk_application_window_new(app_);
         Rect bounds = Screen::mainScreen().bounds();
-        window_->set_default_size(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
-        window_->set_resizable(false);
-        window_->set_title("kelva");
+        gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(bounds.width()),
+                                    static_cast<int>(bounds.height()));
+        gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+        gtk_window_set_title(GTK_WINDOW(window_), "kelva");
         stage_ = std::make_unique<Stage>();
-        stage_->set_size_request(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
-        window_->set_child(*stage_);
+        gtk_widget_set_size_request(stage_->widget(), static_cast<int>(bounds.width()),
+                                    static_cast<int>(bounds.height()));
+        gtk_window_set_child(GTK_WINDOW(window_), stage_->widget());
         // Active when shown or restored, not on every focus change: each activation
         // starts an update check.
-        window_->signal_map().connect([] { Application::shared().windowShown(); });
-        window_->signal_realize().connect([this] { watchSurface(); }, true);
-        window_->signal_hide().connect([] { Application::shared().enterBackground(); });
+        g_signal_connect(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer) { Application::shared().windowShown(); }),
+                         nullptr);
+        g_signal_connect_after(window_, "realize", G_CALLBACK(+[](GtkWidget* window, gpointer) { watchSurface(window); }),
+                               nullptr);
+        g_signal_connect(window_, "hide",
+                         G_CALLBACK(+[](GtkWidget*, gpointer) { Application::shared().enterBackground(); }), nullptr);
         stage_->sync();
     }
 
     void present() {
-        if (window_) window_->present();
+        if (window_) gtk_window_present(GTK_WINDOW(window_));
     }
 
 private:
     // Minimised is the background; restored is the foreground again.
-    void watchSurface() {
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_->gobj()));
+    static void watchSurface(GtkWidget* window) {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
         if (!surface || !GDK_IS_TOPLEVEL(surface)) return;
         // The state changes with focus too; only the minimised flag counts.
         g_signal_connect(surface, "notify::state", G_CALLBACK(+[](GdkSurface* s, GParamSpec*, gpointer) {
@@ -63,17 +75,16 @@ private:
                          nullptr);
     }
 
-    Glib::RefPtr<Gtk::Application> app_;
+    GtkApplication* app_;
     DelegateFactory factory_;
-    std::unique_ptr<Gtk::ApplicationWindow> window_;
+    GtkWidget* window_ = nullptr;
     std::unique_ptr<Stage> stage_;
 };
 
 // Quit signals are heard on a thread of their own: the main thread may be
-// waiting on a synchronous request, and a quit must not wait for that. The
-// requests are abandoned at once; the quit itself runs on the main loop, which
-// is free again as soon as they have ended.
-void listenForQuitSignals(Gtk::Application* app) {
+// busy, and a quit must not wait for that. Outstanding requests are abandoned
+// at once; the quit itself runs on the main loop.
+void listenForQuitSignals(GApplication* app) {
     std::thread([app] {
         GMainContext* context = g_main_context_new();
         g_main_context_push_thread_default(context);
@@ -86,7 +97,7 @@ void listenForQuitSignals(Gtk::Application* app) {
                     g_main_context_invoke(
                         nullptr,
                         +[](gpointer data) -> gboolean {
-                            static_cast<Gtk::Application*>(data)->quit();
+                            g_application_quit(G_APPLICATION(data));
                             return G_SOURCE_REMOVE;
                         },
                         data);
@@ -98,6 +109,11 @@ void listenForQuitSignals(Gtk::Application* app) {
         for (;;) g_main_context_iteration(context, TRUE);
     }).detach();
 }
+
+struct Launch {
+    Client* client;
+    RendererFacts facts;
+};
 
 }  // namespace
 
@@ -117,28 +133,40 @@ int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const
     // where it could only run in software.
     RendererFacts facts = machineRendererFacts();
     applyGLChoice(facts);
-    auto app = Gtk::Application::create(applicationId, Gio::Application::Flags::HANDLES_OPEN);
-    Client client(app, std::move(delegateFactory));
+    GObjectOwner<GtkApplication> app(gtk_application_new(applicationId.c_str(), G_APPLICATION_HANDLES_OPEN));
+    Client client(app.get(), std::move(delegateFactory));
+    Launch launch{&client, facts};
     // Once the display is open and before the first window: the renderer.
-    app->signal_startup().connect([facts]() mutable {
-        addDisplayFacts(facts);
-        applyRendererChoice(facts);
-    });
-    app->signal_activate().connect([&] {
-        client.start();
-        client.present();
-    });
-    app->signal_open().connect([&](const Gio::Application::type_vec_files& files, const Glib::ustring&) {
-        client.start();
-        for (const auto& file : files) Application::shared().handleIncomingURL(file->get_uri());
-        client.present();
-    });
-    app->signal_shutdown().connect([] { Application::shared().willTerminate(); });
+    g_signal_connect(app.get(), "startup", G_CALLBACK(+[](GApplication*, gpointer data) {
+                         auto* launch = static_cast<Launch*>(data);
+                         addDisplayFacts(launch->facts);
+                         applyRendererChoice(launch->facts);
+                     }),
+                     &launch);
+    g_signal_connect(app.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                         auto* client = static_cast<Launch*>(data)->client;
+                         client->start();
+                         client->present();
+                     }),
+                     &launch);
+    g_signal_connect(app.get(), "open",
+                     G_CALLBACK(+[](GApplication*, GFile** files, gint count, gchar*, gpointer data) {
+                         auto* client = static_cast<Launch*>(data)->client;
+                         client->start();
+                         for (gint i = 0; i < count; ++i) {
+                             GCharOwner uri(g_file_get_uri(files[i]));
+                             Application::shared().handleIncomingURL(textOf(uri));
+                         }
+                         client->present();
+                     }),
+                     &launch);
+    g_signal_connect(app.get(), "shutdown",
+                     G_CALLBACK(+[](GApplication*, gpointer) { Application::shared().willTerminate(); }), nullptr);
     // A session ending (SIGTERM, SIGHUP) or Ctrl-C quits like closing the window,
     // so the pending save of the user defaults still happens.
-    listenForQuitSignals(app.get());
+    listenForQuitSignals(G_APPLICATION(app.get()));
     if (beforeRun) beforeRun();
-    return app->run(static_cast<int>(arguments.size()), arguments.data());
+    return g_application_run(G_APPLICATION(app.get()), static_cast<int>(arguments.size()), arguments.data());
 }
 
 }  // namespace kit::gtk

@@ -1,5 +1,5 @@
 #pragma once
-// The process entry of the GTK client: one Gtk::Application per user session.
+// The process entry of the GTK client: one GtkApplication per user session.
 // The first launch builds the model through the delegate and shows its key
 // window; a later launch with an address hands the address to the running
 // client as an incoming URL and ends.

@@ -1,5 +1,6 @@
 #include "kit/gtk/stage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/ui/application.h"
@@ -10,43 +11,98 @@
 
 namespace kit::gtk {
 
+// A drawing area that asks its owner which points it takes (GTK's `contains`).
+struct LayerArea {
+    GtkDrawingArea parent;
+    bool (*takes)(void* owner, double x, double y);
+    void* owner;
+};
+struct LayerAreaClass {
+    GtkDrawingAreaClass parent;
+};
+
+namespace {
+
+GType layerAreaType() {
+    static GType type = [] {
+        return g_type_register_static_simple(
+            GTK_TYPE_DRAWING_AREA, "KitStageLayer", sizeof(LayerAreaClass),
+            [](gpointer klass, gpointer) {
+                GTK_WIDGET_CLASS(klass)->contains = [](GtkWidget* widget, double x, double y) -> gboolean {
+                    auto* area = reinterpret_cast<LayerArea*>(widget);
+                    return area->owner && area->takes(area->owner, x, y);
+                };
+            },
+            sizeof(LayerArea), nullptr, G_TYPE_FLAG_FINAL);
+    }();
+    return type;
+}
+
+Point pointOf(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
+
+}  // namespace
+
 // One drawing layer. Every layer covers the whole stage; a layer claims the
 // pointer only where the model has a view other than a web view, so the web
 // widgets beneath get their own clicks and scrolling.
-class Stage::Layer : public Gtk::DrawingArea {
+class Stage::Layer {
 public:
-    Layer(Stage& stage, std::size_t index) : stage_(stage), index_(index) {
-        set_draw_func([this](const Cairo::RefPtr<Cairo::Context>& cr, int, int) {
-            stage_.scene_.paintLayer(cr->cobj(), index_);
-        });
-        auto drag = Gtk::GestureDrag::create();
-        drag->signal_drag_begin().connect([this](double x, double y) {
-            start_ = {static_cast<float>(x), static_cast<float>(y)};
-            if (auto window = stage_.modelWindow()) window->beginTouch(start_);
-        });
-        drag->signal_drag_update().connect([this](double dx, double dy) {
-            if (auto window = stage_.modelWindow()) window->moveTouch(at(dx, dy));
-        });
-        drag->signal_drag_end().connect([this](double dx, double dy) {
-            if (auto window = stage_.modelWindow()) window->endTouch(at(dx, dy));
-        });
-        drag->signal_cancel().connect([this](Gdk::EventSequence*) {
-            if (auto window = stage_.modelWindow()) window->cancelTouch();
-        });
-        add_controller(drag);
+    Layer(Stage& stage, std::size_t index)
+        : stage_(stage), index_(index), area_(GTK_WIDGET(g_object_ref_sink(g_object_new(layerAreaType(), nullptr)))) {
+        auto* area = reinterpret_cast<LayerArea*>(area_.get());
+        area->owner = this;
+        area->takes = [](void* owner, double x, double y) {
+            auto* layer = static_cast<Layer*>(owner);
+            return layer->stage_.scene_.takesPoint(pointOf(x, y));
+        };
+        gtk_drawing_area_set_draw_func(
+            GTK_DRAWING_AREA(area_.get()),
+            [](GtkDrawingArea*, cairo_t* cr, int, int, gpointer data) {
+                auto* layer = static_cast<Layer*>(data);
+                layer->stage_.scene_.paintLayer(cr, layer->index_);
+            },
+            this, nullptr);
 
-        auto wheel = Gtk::EventControllerScroll::create();
-        wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
-        // The slot lives inside the controller, so a plain pointer to it is safe.
-        wheel->signal_scroll().connect(
-            [this, controller = wheel.get()](double, double dy) { return scroll(*controller, dy); }, false);
-        add_controller(wheel);
+        GtkGesture* drag = gtk_gesture_drag_new();
+        g_signal_connect(drag, "drag-begin", G_CALLBACK(+[](GtkGestureDrag*, double x, double y, gpointer data) {
+                             auto* layer = static_cast<Layer*>(data);
+                             layer->start_ = pointOf(x, y);
+                             if (auto window = layer->stage_.modelWindow()) window->beginTouch(layer->start_);
+                         }),
+                         this);
+        g_signal_connect(drag, "drag-update", G_CALLBACK(+[](GtkGestureDrag*, double dx, double dy, gpointer data) {
+                             auto* layer = static_cast<Layer*>(data);
+                             if (auto window = layer->stage_.modelWindow()) window->moveTouch(layer->at(dx, dy));
+                         }),
+                         this);
+        g_signal_connect(drag, "drag-end", G_CALLBACK(+[](GtkGestureDrag*, double dx, double dy, gpointer data) {
+                             auto* layer = static_cast<Layer*>(data);
+                             if (auto window = layer->stage_.modelWindow()) window->endTouch(layer->at(dx, dy));
+                         }),
+                         this);
+        g_signal_connect(drag, "cancel", G_CALLBACK(+[](GtkGesture*, GdkEventSequence*, gpointer data) {
+                             auto* layer = static_cast<Layer*>(data);
+                             if (auto window = layer->stage_.modelWindow()) window->cancelTouch();
+                         }),
+                         this);
+        gtk_widget_add_controller(area_.get(), GTK_EVENT_CONTROLLER(drag));
+
+        GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+        g_signal_connect(wheel, "scroll",
+                         G_CALLBACK(+[](GtkEventControllerScroll* wheel, double, double dy, gpointer data) -> gboolean {
+                             return static_cast<Layer*>(data)->scroll(wheel, dy);
+                         }),
+                         this);
+        gtk_widget_add_controller(area_.get(), wheel);
     }
 
-protected:
-    bool contains_vfunc(double x, double y) const override {
-        return stage_.scene_.takesPoint({static_cast<float>(x), static_cast<float>(y)});
+    ~Layer() {
+        // GTK may still hold the widget a while: it must not call back into us.
+        reinterpret_cast<LayerArea*>(area_.get())->owner = nullptr;
+        gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area_.get()), nullptr, nullptr, nullptr);
     }
+
+    GtkWidget* widget() const { return area_.get(); }
 
 private:
     Point at(double dx, double dy) const {
@@ -54,13 +110,12 @@ private:
     }
 
     // The wheel moves the model scroll view under the pointer.
-    bool scroll(Gtk::EventControllerScroll& wheel, double dy) {
+    bool scroll(GtkEventControllerScroll* wheel, double dy) {
         auto window = stage_.modelWindow();
         double x = 0, y = 0;
-        auto event = wheel.get_current_event();
-        if (!window || !event || !event->get_position(x, y)) return false;
-        for (auto view = window->hitTest({static_cast<float>(x), static_cast<float>(y)}); view;
-             view = view->superview()) {
+        GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(wheel));
+        if (!window || !event || !gdk_event_get_position(event, &x, &y)) return false;
+        for (auto view = window->hitTest(pointOf(x, y)); view; view = view->superview()) {
             if (auto scrollView = std::dynamic_pointer_cast<ScrollView>(view);
                 scrollView && scrollView->isScrollEnabled()) {
                 Point offset = scrollView->contentOffset();
@@ -75,54 +130,67 @@ private:
 
     Stage& stage_;
     std::size_t index_;
+    GObjectOwner<GtkWidget> area_;
     Point start_;
 };
 
-Stage::Stage() {
+Stage::Stage() : fixed_(GTK_WIDGET(g_object_ref_sink(gtk_fixed_new()))) {
     displayToken_ = DisplaySignal::connect([this] { scheduleSync(); });
     watchPulls();
 }
 
 Stage::~Stage() {
     DisplaySignal::disconnect(displayToken_);
-    pendingSync_.disconnect();
-    wheelEnd_.disconnect();
+    if (pendingSync_) g_source_remove(pendingSync_);
+    if (wheelEnd_) g_source_remove(wheelEnd_);
+    for (GtkEventController* controller : controllers_) gtk_widget_remove_controller(fixed_.get(), controller);
     for (auto& [view, entry] : webWidgets_) {
-        if (gtk_widget_get_parent(entry.widget.get()) == GTK_WIDGET(gobj()))
-            gtk_fixed_remove(gobj(), entry.widget.get());
+        if (gtk_widget_get_parent(entry.widget.get()) == fixed_.get()) gtk_fixed_remove(fixedWidget(), entry.widget.get());
     }
+    for (auto& layer : layers_) gtk_fixed_remove(fixedWidget(), layer->widget());
 }
 
 std::shared_ptr<Window> Stage::modelWindow() const { return Application::shared().keyWindow(); }
 
+void Stage::addController(GtkEventController* controller) {
+    gtk_widget_add_controller(fixed_.get(), controller);
+    controllers_.push_back(controller);
+}
+
 // Changes come in bursts; one sync on the next idle turn covers them all.
 void Stage::scheduleSync() {
-    if (pendingSync_.connected()) return;
-    pendingSync_ = Glib::signal_idle().connect([this] {
-        sync();
-        return false;
-    });
+    if (pendingSync_) return;
+    pendingSync_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* stage = static_cast<Stage*>(data);
+            stage->pendingSync_ = 0;
+            stage->sync();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void Stage::sync() {
-    pendingSync_.disconnect();
+    if (pendingSync_) g_source_remove(pendingSync_);
+    pendingSync_ = 0;
     auto window = modelWindow();
     if (window) window->layoutIfNeeded();
     scene_ = LayeredScene(window);
     while (layers_.size() < scene_.layerCount()) {
         layers_.push_back(std::make_unique<Layer>(*this, layers_.size()));
-        put(*layers_.back(), 0, 0);
+        gtk_fixed_put(fixedWidget(), layers_.back()->widget(), 0, 0);
     }
     while (layers_.size() > scene_.layerCount()) {
-        remove(*layers_.back());
+        gtk_fixed_remove(fixedWidget(), layers_.back()->widget());
         layers_.pop_back();
     }
     Rect bounds = window ? window->bounds() : Rect();
     for (auto& layer : layers_)
-        layer->set_size_request(static_cast<int>(bounds.width()), static_cast<int>(bounds.height()));
+        gtk_widget_set_size_request(layer->widget(), static_cast<int>(bounds.width()),
+                                    static_cast<int>(bounds.height()));
     placeWebWidgets();
     order();
-    for (auto& layer : layers_) layer->queue_draw();
+    for (auto& layer : layers_) gtk_widget_queue_draw(layer->widget());
 }
 
 void Stage::placeWebWidgets() {
@@ -134,7 +202,7 @@ void Stage::placeWebWidgets() {
         if (!entry.widget) {
             entry.view = placement.view;
             entry.widget = retain(engine->widget());
-            gtk_fixed_put(gobj(), entry.widget.get(), 0, 0);
+            gtk_fixed_put(fixedWidget(), entry.widget.get(), 0, 0);
         }
         Rect f = placement.frame;
         gtk_widget_set_size_request(entry.widget.get(), static_cast<int>(f.width()), static_cast<int>(f.height()));
@@ -144,7 +212,7 @@ void Stage::placeWebWidgets() {
     for (auto it = webWidgets_.begin(); it != webWidgets_.end();) {
         if (it->second.view.expired()) {
             // The page is gone: its widget goes with it.
-            gtk_fixed_remove(gobj(), it->second.widget.get());
+            gtk_fixed_remove(fixedWidget(), it->second.widget.get());
             it = webWidgets_.erase(it);
             continue;
         }
@@ -156,24 +224,23 @@ void Stage::placeWebWidgets() {
 // Bottom to top: layer 0, web view 0, layer 1, web view 1, ...
 // Places are set once every child has its place in the list.
 void Stage::order() {
-    GtkWidget* self = GTK_WIDGET(gobj());
     GtkWidget* previous = nullptr;
     auto follow = [&](GtkWidget* widget) {
-        gtk_widget_insert_after(widget, self, previous);
+        gtk_widget_insert_after(widget, fixed_.get(), previous);
         previous = widget;
     };
     for (std::size_t i = 0; i < layers_.size(); ++i) {
-        follow(GTK_WIDGET(layers_[i]->gobj()));
+        follow(layers_[i]->widget());
         if (i < scene_.webViews().size()) {
             auto it = webWidgets_.find(scene_.webViews()[i].view.get());
             if (it != webWidgets_.end()) follow(it->second.widget.get());
         }
     }
-    for (const auto& layer : layers_) move(*layer, 0, 0);
+    for (const auto& layer : layers_) gtk_fixed_move(fixedWidget(), layer->widget(), 0, 0);
     for (const auto& placement : scene_.webViews()) {
         auto it = webWidgets_.find(placement.view.get());
         if (it != webWidgets_.end())
-            gtk_fixed_move(gobj(), it->second.widget.get(), placement.frame.x(), placement.frame.y());
+            gtk_fixed_move(fixedWidget(), it->second.widget.get(), placement.frame.x(), placement.frame.y());
     }
 }
 
@@ -186,82 +253,104 @@ void Stage::order() {
 // with scrolling past the top; the pull ends when the touchpad's scroll ends,
 // or after a pause of the wheel.
 void Stage::watchPulls() {
-    auto drag = Gtk::GestureDrag::create();
-    drag->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    drag->signal_drag_begin().connect([this, gesture = drag.get()](double x, double y) {
-        drag_ = {};
-        auto view = scene_.webViewAt({static_cast<float>(x), static_cast<float>(y)});
-        if (!view || !WebKitWebEngine::from(view->engine()) || !view->scrollView()) {
-            gesture->set_state(Gtk::EventSequenceState::DENIED);
-            return;
-        }
-        drag_.mode = DragPull::Mode::Undecided;
-        drag_.view = view;
-    });
-    drag->signal_drag_update().connect([this, gesture = drag.get()](double dx, double dy) {
-        auto view = drag_.view.lock();
-        auto scroll = view ? view->scrollView() : nullptr;
-        if (!scroll) {
-            drag_ = {};
-            gesture->set_state(Gtk::EventSequenceState::DENIED);
-            return;
-        }
-        if (drag_.mode == DragPull::Mode::Undecided) {
-            if (std::hypot(dx, dy) <= ScrollView::dragThreshold) return;
-            if (!pullBegins(view, dx, dy)) {
-                drag_ = {};
-                gesture->set_state(Gtk::EventSequenceState::DENIED);
-                return;
-            }
-            gesture->set_state(Gtk::EventSequenceState::CLAIMED);
-            drag_.mode = DragPull::Mode::Pulling;
-            drag_.startOffset = scroll->contentOffset().y;
-            drag_.startDy = dy;
-            scroll->beginDragging();
-        }
-        if (drag_.mode != DragPull::Mode::Pulling) return;
-        // The content follows the finger down, and back up as far as its top.
-        float y = std::min(0.f, drag_.startOffset - static_cast<float>(dy - drag_.startDy));
-        scroll->setContentOffset({scroll->contentOffset().x, y});
-    });
-    auto finish = [this] {
-        auto view = drag_.view.lock();
-        bool pulling = drag_.mode == DragPull::Mode::Pulling;
-        drag_ = {};
-        if (pulling && view && view->scrollView()) view->scrollView()->endDragging();
+    GtkGesture* drag = gtk_gesture_drag_new();
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drag), GTK_PHASE_CAPTURE);
+    g_signal_connect(drag, "drag-begin", G_CALLBACK(+[](GtkGestureDrag* gesture, double x, double y, gpointer data) {
+                         auto* stage = static_cast<Stage*>(data);
+                         stage->drag_ = {};
+                         auto view = stage->scene_.webViewAt(pointOf(x, y));
+                         if (!view || !WebKitWebEngine::from(view->engine()) || !view->scrollView()) {
+                             gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_DENIED);
+                             return;
+                         }
+                         stage->drag_.mode = DragPull::Mode::Undecided;
+                         stage->drag_.view = view;
+                     }),
+                     this);
+    g_signal_connect(drag, "drag-update", G_CALLBACK(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
+                         static_cast<Stage*>(data)->pullUpdate(GTK_GESTURE(gesture), dx, dy);
+                     }),
+                     this);
+    g_signal_connect(drag, "drag-end", G_CALLBACK(+[](GtkGestureDrag*, double, double, gpointer data) {
+                         static_cast<Stage*>(data)->pullEnd();
+                     }),
+                     this);
+    g_signal_connect(drag, "cancel", G_CALLBACK(+[](GtkGesture*, GdkEventSequence*, gpointer data) {
+                         static_cast<Stage*>(data)->pullEnd();
+                     }),
+                     this);
+    addController(GTK_EVENT_CONTROLLER(drag));
+
+    GtkEventController* wheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+    gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
+    g_signal_connect(wheel, "scroll",
+                     G_CALLBACK(+[](GtkEventControllerScroll* wheel, double, double dy, gpointer data) -> gboolean {
+                         return static_cast<Stage*>(data)->wheelScroll(wheel, dy);
+                     }),
+                     this);
+    g_signal_connect(wheel, "scroll-end", G_CALLBACK(+[](GtkEventControllerScroll*, gpointer data) {
+                         static_cast<Stage*>(data)->endWheelPull();
+                     }),
+                     this);
+    addController(wheel);
+
+    GtkEventController* motion = gtk_event_controller_motion_new();
+    gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
+    auto track = +[](GtkEventControllerMotion*, double x, double y, gpointer data) {
+        static_cast<Stage*>(data)->pointer_ = pointOf(x, y);
     };
-    drag->signal_drag_end().connect([finish](double, double) { finish(); });
-    drag->signal_cancel().connect([finish](Gdk::EventSequence*) { finish(); });
-    add_controller(drag);
+    g_signal_connect(motion, "enter", G_CALLBACK(track), this);
+    g_signal_connect(motion, "motion", G_CALLBACK(track), this);
+    addController(motion);
+}
 
-    auto wheel = Gtk::EventControllerScroll::create();
-    wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
-    wheel->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    wheel->signal_scroll().connect(
-        [this, controller = wheel.get()](double, double dy) {
-            // Wheel events need not carry a position: the pointer's last one stands in.
-            double x = pointer_.x, y = pointer_.y, ex = 0, ey = 0;
-            auto event = controller->get_current_event();
-            if (event && event->get_position(ex, ey) && std::isfinite(ex) && std::isfinite(ey)) {
-                x = ex;
-                y = ey;
-            }
-            // Surface units are points already (touchpads); a wheel notch moves 40.
-            bool wheelUnits = controller->get_unit() == Gdk::ScrollUnit::WHEEL;
-            bool pulling = !wheelPull_.expired();
-            wheelPull(x, y, dy, wheelUnits);
-            return pulling || !wheelPull_.expired();
-        },
-        false);
-    wheel->signal_scroll_end().connect([this] { endWheelPull(); });
-    add_controller(wheel);
+void Stage::pullUpdate(GtkGesture* gesture, double dx, double dy) {
+    auto view = drag_.view.lock();
+    auto scroll = view ? view->scrollView() : nullptr;
+    if (!scroll) {
+        drag_ = {};
+        gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_DENIED);
+        return;
+    }
+    if (drag_.mode == DragPull::Mode::Undecided) {
+        if (std::hypot(dx, dy) <= ScrollView::dragThreshold) return;
+        if (!pullBegins(view, dx, dy)) {
+            drag_ = {};
+            gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_DENIED);
+            return;
+        }
+        gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_CLAIMED);
+        drag_.mode = DragPull::Mode::Pulling;
+        drag_.startOffset = scroll->contentOffset().y;
+        drag_.startDy = dy;
+        scroll->beginDragging();
+    }
+    if (drag_.mode != DragPull::Mode::Pulling) return;
+    // The content follows the finger down, and back up as far as its top.
+    float y = std::min(0.f, drag_.startOffset - static_cast<float>(dy - drag_.startDy));
+    scroll->setContentOffset({scroll->contentOffset().x, y});
+}
 
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    auto track = [this](double x, double y) { pointer_ = {static_cast<float>(x), static_cast<float>(y)}; };
-    motion->signal_enter().connect(track);
-    motion->signal_motion().connect(track);
-    add_controller(motion);
+void Stage::pullEnd() {
+    auto view = drag_.view.lock();
+    bool pulling = drag_.mode == DragPull::Mode::Pulling;
+    drag_ = {};
+    if (pulling && view && view->scrollView()) view->scrollView()->endDragging();
+}
+
+bool Stage::wheelScroll(GtkEventControllerScroll* wheel, double dy) {
+    // Wheel events need not carry a position: the pointer's last one stands in.
+    double x = pointer_.x, y = pointer_.y, ex = 0, ey = 0;
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(wheel));
+    if (event && gdk_event_get_position(event, &ex, &ey) && std::isfinite(ex) && std::isfinite(ey)) {
+        x = ex;
+        y = ey;
+    }
+    // Surface units are points already (touchpads); a wheel notch moves 40.
+    bool wheelUnits = gtk_event_controller_scroll_get_unit(wheel) == GDK_SCROLL_UNIT_WHEEL;
+    bool pulling = !wheelPull_.expired();
+    wheelPull(x, y, dy, wheelUnits);
+    return pulling || !wheelPull_.expired();
 }
 
 bool Stage::pullBegins(const std::shared_ptr<WebView>& view, double dx, double dy) const {
@@ -277,7 +366,7 @@ void Stage::wheelPull(double x, double y, double dy, bool wheelUnits) {
     if (!scroll) {
         wheelPull_.reset();
         if (step >= 0) return;
-        auto view = scene_.webViewAt({static_cast<float>(x), static_cast<float>(y)});
+        auto view = scene_.webViewAt(pointOf(x, y));
         auto* engine = view ? WebKitWebEngine::from(view->engine()) : nullptr;
         if (!engine || !engine->isScrolledToTop() || !view->scrollView()) return;
         scroll = view->scrollView();
@@ -286,22 +375,27 @@ void Stage::wheelPull(double x, double y, double dy, bool wheelUnits) {
     }
     float offset = std::min(0.f, scroll->contentOffset().y + step);
     scroll->setContentOffset({scroll->contentOffset().x, offset});
-    wheelEnd_.disconnect();
+    if (wheelEnd_) g_source_remove(wheelEnd_);
+    wheelEnd_ = 0;
     if (offset >= 0) {
         endWheelPull();
         return;
     }
     // A wheel has no end of its own: a pause lets go.
-    wheelEnd_ = Glib::signal_timeout().connect(
-        [this] {
-            endWheelPull();
-            return false;
+    wheelEnd_ = g_timeout_add(
+        300,
+        [](gpointer data) -> gboolean {
+            auto* stage = static_cast<Stage*>(data);
+            stage->wheelEnd_ = 0;
+            stage->endWheelPull();
+            return G_SOURCE_REMOVE;
         },
-        300);
+        this);
 }
 
 void Stage::endWheelPull() {
-    wheelEnd_.disconnect();
+    if (wheelEnd_) g_source_remove(wheelEnd_);
+    wheelEnd_ = 0;
     auto scroll = wheelPull_.lock();
     wheelPull_.reset();
     if (scroll) scroll->endDragging();

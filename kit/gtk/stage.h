@@ -2,7 +2,7 @@
 // The GTK side of the model's key window: drawing layers with the real web
 // widgets between them, pointer input turned into touches, redrawn whenever
 // the model reports a visible change.
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,10 +16,15 @@ class ScrollView;
 
 namespace kit::gtk {
 
-class Stage : public Gtk::Fixed {
+class Stage {
 public:
     Stage();
-    ~Stage() override;
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    // The stage's widget (a GtkFixed), to be put in a window.
+    GtkWidget* widget() const { return fixed_.get(); }
 
     // Rebuilds layers and web widget placement from the model now.
     void sync();
@@ -30,34 +35,41 @@ private:
         std::weak_ptr<WebView> view;
         GObjectOwner<GtkWidget> widget;  // one reference of ours
     };
-
-    void scheduleSync();
-    // Pulls past the top of a page: a drag or a wheel over a web widget whose
-    // page shows its top moves the model's scroll view instead of the page.
-    void watchPulls();
-    bool pullBegins(const std::shared_ptr<WebView>& view, double dx, double dy) const;
-    void wheelPull(double x, double y, double dy, bool wheelUnits);
-    void endWheelPull();
-    void placeWebWidgets();
-    void order();
-    std::shared_ptr<Window> modelWindow() const;
-
-    LayeredScene scene_;
-    std::vector<std::unique_ptr<Layer>> layers_;
-    std::map<const WebView*, WebWidget> webWidgets_;
-    DisplaySignal::Token displayToken_ = 0;
-    sigc::connection pendingSync_;
-
     struct DragPull {
         enum class Mode { None, Undecided, Pulling } mode = Mode::None;
         std::weak_ptr<WebView> view;
         float startOffset = 0;
         double startDy = 0;
     };
+
+    void scheduleSync();
+    // Pulls past the top of a page: a drag or a wheel over a web widget whose
+    // page shows its top moves the model's scroll view instead of the page.
+    void watchPulls();
+    void addController(GtkEventController* controller);
+    void pullUpdate(GtkGesture* gesture, double dx, double dy);
+    void pullEnd();
+    bool pullBegins(const std::shared_ptr<WebView>& view, double dx, double dy) const;
+    bool wheelScroll(GtkEventControllerScroll* wheel, double dy);
+    void wheelPull(double x, double y, double dy, bool wheelUnits);
+    void endWheelPull();
+    void placeWebWidgets();
+    void order();
+    std::shared_ptr<Window> modelWindow() const;
+
+    GObjectOwner<GtkWidget> fixed_;
+    GtkFixed* fixedWidget() const { return GTK_FIXED(fixed_.get()); }
+    std::vector<GtkEventController*> controllers_;  // ours on the fixed, removed when we go
+    LayeredScene scene_;
+    std::vector<std::unique_ptr<Layer>> layers_;
+    std::map<const WebView*, WebWidget> webWidgets_;
+    DisplaySignal::Token displayToken_ = 0;
+    guint pendingSync_ = 0;
+
     DragPull drag_;
     std::weak_ptr<ScrollView> wheelPull_;
     Point pointer_;  // where the pointer was last seen over the stage
-    sigc::connection wheelEnd_;
+    guint wheelEnd_ = 0;
 };
 
 }  // namespace kit::gtk

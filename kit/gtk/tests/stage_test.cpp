@@ -2,7 +2,6 @@
 // between the drawing layers.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <gtkmm/init.h>
 #include <unistd.h>
 
 #include "kit/foundation/run_loop.h"
@@ -21,7 +20,6 @@ protected:
         if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         gtk_init();
-        Gtk::init_gtkmm_internals();
     }
     void SetUp() override {
         Application::shared().resetForTesting();
@@ -29,7 +27,7 @@ protected:
         window->makeKeyAndVisible();
         gtkWindow = gtk_window_new();
         stage = new Stage;
-        gtk_window_set_child(GTK_WINDOW(gtkWindow), GTK_WIDGET(stage->gobj()));
+        gtk_window_set_child(GTK_WINDOW(gtkWindow), stage->widget());
         gtk_window_present(GTK_WINDOW(gtkWindow));
     }
     void TearDown() override {
@@ -41,7 +39,7 @@ protected:
 
     std::vector<GtkWidget*> children() const {
         std::vector<GtkWidget*> result;
-        for (GtkWidget* c = gtk_widget_get_first_child(GTK_WIDGET(stage->gobj())); c;
+        for (GtkWidget* c = gtk_widget_get_first_child(stage->widget()); c;
              c = gtk_widget_get_next_sibling(c))
             if (gtk_widget_get_visible(c)) result.push_back(c);
         return result;
@@ -66,7 +64,7 @@ TEST_F(StageTest, WebWidgetSitsAtItsFrameBetweenLayers) {
     EXPECT_TRUE(GTK_IS_DRAWING_AREA(order[2]));
     graphene_rect_t placed;
     RunLoop::runUntil(
-        [&] { return gtk_widget_compute_bounds(widget, GTK_WIDGET(stage->gobj()), &placed) && placed.size.height > 0; },
+        [&] { return gtk_widget_compute_bounds(widget, stage->widget(), &placed) && placed.size.height > 0; },
         10);
     EXPECT_EQ(placed.origin.y, 64);
     EXPECT_EQ(placed.size.width, 320);
