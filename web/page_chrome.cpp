@@ -112,16 +112,11 @@ void RVQWebViewController::showTipMessage() {
         if (gMessageBubble) gMessageBubble->setHidden(true);
         return;
     }
-    float w = view()->frame().width();
-    float x;
-    switch (nTitlePos_) {
-    case 0: x = w - 98; break;
-    case 1: x = w - 58; break;
-    case 2:
+    if (nTitlePos_ == 2) {
         if (gMessageBubble) gMessageBubble->setHidden(true);
         return;
-    default: x = w; break;
     }
+    float x = bubbleX();
     std::string text = std::to_string(gMsgCount);
     if (gMessageBubble) {
         gMessageBubble->setTitle(text, kit::ControlStateNormal);
@@ -129,8 +124,6 @@ void RVQWebViewController::showTipMessage() {
     } else {
         gMessageBubble = std::make_shared<TextMessageBubbleViewButton>(
             text, kit::Color::rgb(1, 1, 1, 1), kit::Color::rgb(0.270588f, 0.545098f, 1.0f, 1.0f), 0, 100.0f);
-        // Placed from the right edge: it stays by the buttons when the window's width changes.
-        gMessageBubble->setAutoresizingMask(kit::AutoresizingFlexibleLeftMargin);
     }
     // The tap opens the account screen of the page that placed the bubble last,
     // without keeping that page alive.
@@ -143,9 +136,31 @@ void RVQWebViewController::showTipMessage() {
 
     auto navigation = navigationController();
     if (navigation) navigation->view()->addSubview(gMessageBubble);
-    // A fixed frame whatever the number of digits.
+    placeMessageBubble(x);
+}
+
+// A fixed frame whatever the number of digits.
+void RVQWebViewController::placeMessageBubble(float x) {
     if (leadingFloat(gSystemVersion) < 7.0f) gMessageBubble->setFrame({x, 10, kBubbleWidth, kBubbleHeight});
     else gMessageBubble->setFrame({x - 10, 25, kBubbleWidth, kBubbleHeight});
+}
+
+void RVQWebViewController::viewDidLayoutSubviews() {
+    auto navigation = navigationController();
+    if (!isVisible() || !gMessageBubble || gMessageBubble->isHidden() || !navigation ||
+        gMessageBubble->superview() != navigation->view() || nTitlePos_ == 2)
+        return;
+    placeMessageBubble(bubbleX());
+}
+
+// The bubble's x by the layout's right buttons, from the page's width.
+float RVQWebViewController::bubbleX() {
+    float w = view()->frame().width();
+    switch (nTitlePos_) {
+    case 0: return w - 98;
+    case 1: return w - 58;
+    default: return w;
+    }
 }
 
 void RVQWebViewController::handleBack() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include "kit/graphics/graphics_context.h"
 #include "kit/ui/button.h"
 #include "kit/ui/label.h"
@@ -63,7 +64,7 @@ Size NavigationBar::sizeThatFits(Size size) const { return {size.width, defaultH
 void NavigationBar::rebuild() {
     for (auto& v : itemViews_)
         if (v->superview().get() == this) v->removeFromSuperview();
-    itemViews_.clear();
+    auto previous = std::exchange(itemViews_, {});  // alive until their sizes are looked up
     auto top = topItem();
     if (!top) return setNeedsLayout();
 
@@ -91,11 +92,15 @@ void NavigationBar::rebuild() {
         title = titleLabel_;
     }
     itemViews_.push_back(title);
-    itemSizes_.clear();
+    // A view already on the bar may have been narrowed by it: its own size is the one noted then.
+    std::map<const View*, Size> sizes;
     for (auto& v : itemViews_) {
-        itemSizes_[v.get()] = v->frame().size;
+        auto known = itemSizes_.find(v.get());
+        bool sizedHere = v == backButton_ || v == titleLabel_;
+        sizes[v.get()] = known != itemSizes_.end() && !sizedHere ? known->second : v->frame().size;
         addSubview(v);
     }
+    itemSizes_ = std::move(sizes);
     setNeedsLayout();
     layoutIfNeeded();
 }
