@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -149,15 +151,6 @@ nlohmann::json pickerState() {
     return p;
 }
 
-// A tap at the middle of a view, through the window like a finger.
-bool tapView(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<kit::View>& view) {
-    if (!window || !view || view->window() != window.get()) return false;
-    window->layoutIfNeeded();
-    kit::Rect f = view->convertRectTo(view->bounds(), nullptr);
-    window->sendTouch({f.midX(), f.midY()});
-    return true;
-}
-
 nlohmann::json labelState(const std::shared_ptr<kit::Label>& label) {
     if (!label) return nullptr;
     return {{"text", label->text() ? nlohmann::json(*label->text()) : nlohmann::json()}, {"hidden", label->isHidden()}};
@@ -213,12 +206,15 @@ std::shared_ptr<kit::Control> controlShowing(const std::shared_ptr<kit::View>& r
     return nullptr;
 }
 
-std::string tapMiddle(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<kit::View>& view) {
-    if (window) window->layoutIfNeeded();  // a bar item set just now is placed on the next pass
-    if (!window || !view || !view->window()) return "not found";
+// A tap at the middle of a view, through the window like a finger; false when
+// the view is not on that window.
+bool tapMiddle(const std::shared_ptr<kit::Window>& window, const std::shared_ptr<kit::View>& view) {
+    if (!window || !view) return false;
+    window->layoutIfNeeded();  // a bar item set just now is placed on the next pass
+    if (view->window() != window.get()) return false;
     kit::Rect frame = view->convertRectTo(view->bounds(), nullptr);
-    window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
-    return "ok";
+    window->sendTouch({frame.midX(), frame.midY()});
+    return true;
 }
 
 nlohmann::json windowRect(const std::shared_ptr<kit::View>& view) {
@@ -246,8 +242,8 @@ nlohmann::json chrome() {
     return c;
 }
 
-// The selected page's pull-to-refresh: its scroll view, our header (tag 998)
-// or the system control.
+// The selected page's pull-to-refresh: its scroll view, our header or the
+// system control.
 nlohmann::json refreshState() {
     auto page = selectedPage();
     if (!page || !page->currentScrollView()) return nullptr;
@@ -256,7 +252,8 @@ nlohmann::json refreshState() {
                         {"dragging", scroll->isDragging()},
                         {"header", nullptr},
                         {"control", nullptr}};
-    if (auto header = std::dynamic_pointer_cast<PullToRefreshView>(page->webView()->viewWithTag(998)))
+    if (auto header = std::dynamic_pointer_cast<PullToRefreshView>(
+            page->webView()->viewWithTag(RVQWebViewController::kPullToRefreshTag)))
         s["header"] = {{"state", header->state()}, {"status", header->statusLabel()->text().value_or("")}};
     if (auto control = page->refreshControl())
         s["control"] = {{"refreshing", control->isRefreshing()}, {"title", control->title().value_or("")}};
@@ -284,110 +281,141 @@ nlohmann::json sharePanel() {
             {"items", items}};
 }
 
-std::string rest(std::istringstream& in) {
-    std::string text;
-    std::getline(in >> std::ws, text);
-    return text;
-}
-
 std::string dump(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// One command line: its arguments after the verb, and the window it acts on.
+struct Command {
+    std::istringstream arguments;
+    std::shared_ptr<kit::Window> window;
+
+    // The rest of the line, as one text.
+    std::string rest() {
+        std::string text;
+        std::getline(arguments >> std::ws, text);
+        return text;
+    }
+};
+
+using Verb = std::function<std::string(Command&)>;
+
+// A tap on 使用 (`use`) or 取消 of the open picker's crop step.
+Verb tapCropButton(bool use) {
+    return [use](Command& c) -> std::string {
+        auto picker = openPicker();
+        auto crop = picker ? picker->cropScreen() : nullptr;
+        if (!crop) return "no crop";
+        return tapMiddle(c.window, use ? crop->useButton() : crop->cancelButton()) ? "ok" : "error";
+    };
+}
+
+// The verbs, as tests/support/harness.h lists them. Answers that carry values are
+// JSON texts, so that any result fits on one line.
+const std::map<std::string, Verb>& verbs() {
+    static const std::map<std::string, Verb> table = {
+        {"ping", [](Command&) { return std::string("pong"); }},
+        {"state", [](Command&) { return dump(state()); }},
+        {"tap",
+         [](Command& c) -> std::string {
+             float x = 0, y = 0;
+             if (!(c.arguments >> x >> y) || !c.window) return "error";
+             c.window->sendTouch({x, y});
+             return "ok";
+         }},
+        {"select-tab",
+         [](Command& c) -> std::string {
+             auto delegate = BNAppDelegate::shared();
+             int index = -1;
+             if (!(c.arguments >> index) || !delegate || !delegate->tabBarController()) return "error";
+             delegate->tabBarController()->setSelectedIndex(index);
+             return "ok";
+         }},
+        {"alert-tap",
+         [](Command& c) -> std::string {
+             int index = -1;
+             auto alert = visibleAlert(c.window);
+             if (!(c.arguments >> index) || !alert) return "no alert";
+             if (index < 0 || index >= alert->numberOfButtons()) return "error";
+             kit::Rect frame = alert->buttonFrameInWindow(index);
+             c.window->sendTouch({frame.midX(), frame.midY()});
+             return "ok";
+         }},
+        {"open",
+         [](Command& c) -> std::string {
+             auto page = selectedPage();
+             if (!page) return "error";
+             page->setUrl(c.rest());
+             page->refreshPage();
+             return "ok";
+         }},
+        {"eval",
+         [](Command& c) -> std::string {
+             auto page = selectedPage();
+             return page ? dump(page->webView()->stringByEvaluatingJavaScriptFromString(c.rest())) : "null";
+         }},
+        {"clipboard",
+         [](Command&) {
+             auto text = kit::Pasteboard::generalPasteboard().string();
+             return text ? dump(*text) : "null";
+         }},
+        {"pages", [](Command&) { return dump(pages()); }},
+        {"picker-file",
+         [](Command& c) -> std::string {
+             std::string path = c.rest();
+             if (path.empty()) return "error";
+             kit::ImagePickerController::setImageSource(std::make_shared<FileImageSource>(path));
+             return "ok";
+         }},
+        {"picker-cancel",
+         [](Command& c) -> std::string {
+             auto picker = openPicker();
+             auto screen = picker ? picker->topViewController() : nullptr;
+             auto item = screen ? screen->navigationItem()->rightBarButtonItem() : nullptr;
+             if (!item) return "no picker";
+             return tapMiddle(c.window, item->view()) ? "ok" : "error";
+         }},
+        {"crop-use", tapCropButton(true)},
+        {"crop-cancel", tapCropButton(false)},
+        {"screen", [](Command&) { return dump(topScreen()); }},
+        {"tap-text",
+         [](Command& c) -> std::string {
+             auto nav = selectedNav();
+             auto top = nav ? nav->topViewController() : nullptr;
+             if (!top || !top->isViewLoaded()) return "not found";
+             return tapMiddle(c.window, controlShowing(top->view(), c.rest())) ? "ok" : "not found";
+         }},
+        {"tap-bar",
+         [](Command& c) -> std::string {
+             auto nav = selectedNav();
+             auto top = nav ? nav->topViewController() : nullptr;
+             if (!top) return "not found";
+             std::string side;
+             size_t index = 0;
+             c.arguments >> side >> index;
+             const auto& right = top->navigationItem()->rightBarButtonItems();
+             auto item = side == "left" ? top->navigationItem()->leftBarButtonItem()
+                                        : (index < right.size() ? right[index] : nullptr);
+             return tapMiddle(c.window, item ? item->view() : nullptr) ? "ok" : "not found";
+         }},
+        {"chrome", [](Command&) { return dump(chrome()); }},
+        {"refresh", [](Command&) { return dump(refreshState()); }},
+        {"share-panel", [](Command&) { return dump(sharePanel()); }},
+    };
+    return table;
 }
 
 }  // namespace
 
 bool requested() { return std::getenv("KELVA_TEST_AUTOMATION") != nullptr; }
 
-std::string perform(const std::string& command) {
-    std::istringstream in(command);
+std::string perform(const std::string& line) {
+    Command command{std::istringstream(line), kit::Application::shared().keyWindow()};
+    if (auto delegate = BNAppDelegate::shared(); !command.window && delegate) command.window = delegate->window();
     std::string verb;
-    in >> verb;
-    auto delegate = BNAppDelegate::shared();
-    auto window = kit::Application::shared().keyWindow();
-    if (!window && delegate) window = delegate->window();
-    if (verb == "ping") return "pong";
-    if (verb == "state") return dump(state());
-    if (verb == "tap") {
-        float x = 0, y = 0;
-        if (!(in >> x >> y) || !window) return "error";
-        window->sendTouch({x, y});
-        return "ok";
-    }
-    if (verb == "select-tab") {
-        int index = -1;
-        if (!(in >> index) || !delegate || !delegate->tabBarController()) return "error";
-        delegate->tabBarController()->setSelectedIndex(index);
-        return "ok";
-    }
-    if (verb == "alert-tap") {
-        int index = -1;
-        auto alert = visibleAlert(window);
-        if (!(in >> index) || !alert) return "no alert";
-        if (index < 0 || index >= alert->numberOfButtons()) return "error";
-        kit::Rect frame = alert->buttonFrameInWindow(index);
-        window->sendTouch({frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
-        return "ok";
-    }
-    if (verb == "open") {
-        auto page = selectedPage();
-        if (!page) return "error";
-        page->setUrl(rest(in));
-        page->refreshPage();
-        return "ok";
-    }
-    // Answers are JSON texts so that any result fits on one line.
-    if (verb == "eval") {
-        auto page = selectedPage();
-        if (!page) return "null";
-        return dump(page->webView()->stringByEvaluatingJavaScriptFromString(rest(in)));
-    }
-    if (verb == "clipboard") {
-        auto text = kit::Pasteboard::generalPasteboard().string();
-        return text ? dump(*text) : "null";
-    }
-    if (verb == "pages") return dump(pages());
-    if (verb == "picker-file") {
-        std::string path = rest(in);
-        if (path.empty()) return "error";
-        kit::ImagePickerController::setImageSource(std::make_shared<FileImageSource>(path));
-        return "ok";
-    }
-    if (verb == "picker-cancel") {
-        auto picker = openPicker();
-        auto screen = picker ? picker->topViewController() : nullptr;
-        auto item = screen ? screen->navigationItem()->rightBarButtonItem() : nullptr;
-        if (!item) return "no picker";
-        return tapView(window, item->view()) ? "ok" : "error";
-    }
-    if (verb == "crop-use" || verb == "crop-cancel") {
-        auto picker = openPicker();
-        auto crop = picker ? picker->cropScreen() : nullptr;
-        if (!crop) return "no crop";
-        return tapView(window, verb == "crop-use" ? crop->useButton() : crop->cancelButton()) ? "ok" : "error";
-    }
-    if (verb == "screen") return dump(topScreen());
-    if (verb == "tap-text") {
-        auto nav = selectedNav();
-        auto top = nav ? nav->topViewController() : nullptr;
-        if (!top || !top->isViewLoaded()) return "not found";
-        return tapMiddle(window, controlShowing(top->view(), rest(in)));
-    }
-    if (verb == "tap-bar") {
-        auto nav = selectedNav();
-        auto top = nav ? nav->topViewController() : nullptr;
-        if (!top) return "not found";
-        std::string side;
-        size_t index = 0;
-        in >> side >> index;
-        const auto& right = top->navigationItem()->rightBarButtonItems();
-        auto item = side == "left" ? top->navigationItem()->leftBarButtonItem()
-                                   : (index < right.size() ? right[index] : nullptr);
-        return tapMiddle(window, item ? item->view() : nullptr);
-    }
-    if (verb == "chrome") return dump(chrome());
-    if (verb == "refresh") return dump(refreshState());
-    if (verb == "share-panel") return dump(sharePanel());
-    return "unknown command";
+    command.arguments >> verb;
+    auto found = verbs().find(verb);
+    return found == verbs().end() ? "unknown command" : found->second(command);
 }
 
 void start() {

@@ -35,7 +35,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 

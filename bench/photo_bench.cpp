@@ -31,7 +31,7 @@
 #include <vector>
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image.h"
-#include "kit/graphics/tests/exif_fixture.h"
+#include "tests/support/exif.h"
 #include "web/RVQWebViewController.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "devsite/accepted_connections.h"
 #include "devsite/recorder.h"
 #include "devsite/routes.h"
 #include "devsite/state.h"
@@ -144,6 +145,8 @@ int Site::start(int port) {
 void Site::stop() {
     impl_->state.releaseHeld();
     impl_->server.stop();
+    // Clients keep idle connections open; the site stops without waiting them out.
+    endAcceptedConnections(impl_->port);
     if (impl_->thread.joinable()) impl_->thread.join();
 }
 

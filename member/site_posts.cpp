@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include "member/session_values.h"
+#include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
@@ -22,8 +23,8 @@ constexpr const char* kLoginPath = "/member/post.php?action=post_applogin";
 constexpr const char* kMsgCountPath = "/member/post.php?action=post_msgcount";
 
 // The login post and the avatar fetch hold up the window while they wait, so
-// they give up as the HTTP utility's requests do.
-constexpr double kWaitSeconds = 10.0;
+// they give up after this long (10 s, as the HTTP utility's requests do).
+double waitSeconds() { return kit::Config::number("timing.loginWaitSeconds"); }
 // The avatar is decoded at most at the size it is shown; a picture larger than
 // any avatar (here 16 million pixels) is not decoded at all.
 constexpr int kAvatarSide = 200;
@@ -37,7 +38,7 @@ kit::URLRequest sitePost(const std::string& pathAndQuery, const Fields& fields) 
     request.method = "POST";
     request.addValue(kit::format("multipart/form-data; boundary=%@", RVQUser::siteFormBoundary()), "Content-Type");
     request.body = RVQUser::siteFormBody(fields);
-    request.timeoutSeconds = kWaitSeconds;
+    request.timeoutSeconds = waitSeconds();
     return request;
 }
 
@@ -76,7 +77,7 @@ std::string saveAvatar(const std::string& address) {
     if (!address.empty()) {
         kit::URLRequest request;
         request.url = address;
-        request.timeoutSeconds = kWaitSeconds;
+        request.timeoutSeconds = waitSeconds();
         auto result = kit::URLLoader::sendSynchronous(request);
         auto image = result.response ? kit::Image::fromData(result.data, kAvatarSide, kAvatarSourcePixels) : nullptr;
         if (auto png = image ? kit::encodePNG(*image) : std::nullopt) {

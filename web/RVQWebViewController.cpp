@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kWebViewTag = 999;
-constexpr int kPullToRefreshTag = 998;
 constexpr const char* kRefreshIdleTitle = "下拉开始刷新";
 constexpr const char* kRefreshBusyTitle = "加载中，请稍候...";
 

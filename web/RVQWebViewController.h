@@ -32,6 +32,9 @@ class RVQWebViewController : public kit::ViewController,
                              public PullToRefreshViewDelegate,
                              public TabAnswering {
 public:
+    // The tag of the pull-to-refresh header in the web view, while it has one.
+    static constexpr int kPullToRefreshTag = 998;
+
     RVQWebViewController();
     ~RVQWebViewController() override;
 

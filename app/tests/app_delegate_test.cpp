@@ -10,7 +10,7 @@
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/net/scripted_network_state.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "kit/services/push_client.h"
 #include "kit/services/statistics_client.h"
 #include "kit/ui/image_view.h"

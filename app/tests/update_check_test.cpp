@@ -8,7 +8,7 @@
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/run_loop.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "kit/ui/alert_handlers.h"
 #include "kit/ui/application.h"
 #include "kit/ui/screen.h"

@@ -124,6 +124,8 @@ void setForTesting(const std::string& key, const std::string& value) { setValueF
 
 void setBooleanForTesting(const std::string& key, bool value) { setValueForTesting(key, value); }
 
+void setNumberForTesting(const std::string& key, double value) { setValueForTesting(key, value); }
+
 namespace {
 void setValueForTesting(const std::string& key, json value) {
     std::lock_guard lock(configMutex);

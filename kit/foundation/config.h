@@ -12,6 +12,7 @@ void load(const std::vector<std::string>& files);  // later files override earli
 void loadDefault(const std::optional<std::string>& commandLineFile);
 void setForTesting(const std::string& key, const std::string& value);
 void setBooleanForTesting(const std::string& key, bool value);
+void setNumberForTesting(const std::string& key, double value);
 std::string string(const std::string& key);  // exits 2 when missing
 std::optional<std::string> optionalString(const std::string& key);
 bool boolean(const std::string& key);

@@ -7,6 +7,7 @@
 #include <glib.h>
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,7 @@ namespace {
 
 // No call may wait longer than this for the Secret Service (a locked keyring
 // would otherwise wait on an unlock prompt forever).
-constexpr gint64 kTimeLimitUs = 2 * G_USEC_PER_SEC;
+std::atomic<gint64> timeLimitUs{2 * G_USEC_PER_SEC};
 // After cancelling, how long we still wait for libsecret to call back.
 constexpr gint64 kCancelGraceUs = G_USEC_PER_SEC / 2;
 
@@ -77,7 +78,7 @@ std::shared_ptr<Pending> runBounded(Starter start, const std::string& service, c
         },
         new std::shared_ptr<Pending>(pending));
 
-    gint64 deadline = g_get_monotonic_time() + kTimeLimitUs;
+    gint64 deadline = g_get_monotonic_time() + timeLimitUs.load();
     bool cancelled = false;
     while (!pending->result) {
         gint64 now = g_get_monotonic_time();
@@ -112,6 +113,8 @@ void prepareForThreads() {
     for (GType type : {G_TYPE_DBUS_CONNECTION, SECRET_TYPE_SERVICE, SECRET_TYPE_COLLECTION, SECRET_TYPE_ITEM})
         g_type_class_unref(g_type_class_ref(type));
 }
+
+void setTimeLimit(double seconds) { timeLimitUs = static_cast<gint64>(seconds * G_USEC_PER_SEC); }
 
 std::optional<std::string> read(const std::string& service, const std::string& account) {
     std::lock_guard lock(keychainMutex);

@@ -1,7 +1,7 @@
 #pragma once
 // Generic password items through the Secret Service. Every call is bounded in
-// time (about two seconds at most): no service, a locked collection or a
-// refused prompt answers absent/false. A session bus is never started.
+// time (two seconds unless set otherwise, and a moment's grace): no service, a
+// locked collection or a refused prompt answers absent/false. A session bus is never started.
 // Any thread may call. Items belong to the data directory (kit::Paths::dataDir())
 // of the moment: each data directory has its own.
 #include <optional>
@@ -17,4 +17,6 @@ bool remove(const std::string& service, const std::string& account);
 // thread registers types (GLib's type system can deadlock then). Call it on the
 // main thread before handing keychain work to another thread.
 void prepareForThreads();
+// How long a call waits for the Secret Service (2 s unless set).
+void setTimeLimit(double seconds);
 }  // namespace kit::Keychain

@@ -21,9 +21,12 @@ std::string lower(std::string text) {
 
 // GLib decodes escapes in host names; what comes out must still be a host (an
 // escaped "/" or "@" must not move the host's end). Brackets around an IPv6
-// literal are gone here, and GLib has checked the literal.
+// literal are gone here, and GLib has checked the literal, but not its zone
+// ("%25" and an interface name, which GLib hands decoded, whatever it holds):
+// a zone names an interface of this machine, and browsers refuse it too.
 bool isUsableHost(std::string_view host) {
-    if (host.find(':') != std::string_view::npos) return g_hostname_is_ip_address(std::string(host).c_str());
+    if (host.find(':') != std::string_view::npos)
+        return host.find('%') == std::string_view::npos && g_hostname_is_ip_address(std::string(host).c_str());
     for (unsigned char c : host) {
         if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos)
             return false;

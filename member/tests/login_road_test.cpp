@@ -11,7 +11,7 @@
 #include "kit/ui/window.h"
 #include "kit/web/scripted_web_engine.h"
 #include "member/RVQUser.h"
-#include "member/tests/member_fixture.h"
+#include "tests/support/member_fixture.h"
 
 namespace {
 

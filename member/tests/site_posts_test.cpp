@@ -8,7 +8,7 @@
 #include "kit/foundation/queue.h"
 #include "kit/graphics/image.h"
 #include "member/RVQUser.h"
-#include "member/tests/member_fixture.h"
+#include "tests/support/member_fixture.h"
 
 namespace {
 
@@ -177,8 +177,8 @@ TEST_F(SiteLoginTest, HostileSiteCostsNoMoreThanTheTimeOut) {
         RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}});
         double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         site_->state().releaseHeld();
-        // Well past the client's 10 s, well short of the loader's own 60 s.
-        EXPECT_LT(waited, 30);
+        // Past the time-out, well short of the loader's own 60 s.
+        EXPECT_LT(waited, kLoginWaitSeconds + 8);
         EXPECT_EQ(gIsLogin, c.loggedIn);
         if (!c.loggedIn) continue;
         if (c.savedWidth == 0) {

@@ -9,7 +9,7 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/queue.h"
 #include "kit/foundation/run_loop.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "net/HttpHelper.h"
 
 using kit::testing::LoopbackServer;

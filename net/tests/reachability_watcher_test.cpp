@@ -10,7 +10,7 @@
 #include "kit/foundation/notification_center.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/net/scripted_network_state.h"
-#include "kit/net/tests/netns.h"
+#include "tests/support/netns.h"
 
 namespace {
 

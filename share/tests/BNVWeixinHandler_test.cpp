@@ -11,9 +11,9 @@
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/ui/alert.h"
-#include "kit/ui/tests/overlay_fixture.h"
+#include "tests/support/overlay_fixture.h"
 #include "share/BNVWeixinHandler.h"
-#include "tests/local_site_fixture.h"
+#include "tests/support/local_site_fixture.h"
 
 namespace {
 

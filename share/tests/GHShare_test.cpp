@@ -20,9 +20,9 @@
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image.h"
 #include "kit/graphics/image_context.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "kit/ui/status_notice.h"
-#include "kit/ui/tests/overlay_fixture.h"
+#include "tests/support/overlay_fixture.h"
 #include "kit/ui/view_controller.h"
 #include "share/GHShare.h"
 

@@ -125,7 +125,8 @@ TEST_F(TabBarControllerTest, NoDelegateOrAGoneOneStillSelects) {
 TEST_F(TabBarControllerTest, SwitchingTabsPassesTheAppearanceToBothChildren) {
     build();
     controller->setSelectedIndex(1);
-    EXPECT_EQ(take(), (Log{"root0.willDisappear", "root1.willAppear", "root0.didDisappear", "root1.didAppear"}));
+    EXPECT_EQ(take(), (Log{"root1.didLoad", "root0.willDisappear", "root1.willAppear", "root0.didDisappear",
+                           "root1.didAppear"}));
     window->setRootViewController(nullptr);
     EXPECT_EQ(take(), (Log{"root1.willDisappear", "root1.didDisappear"}));
 }

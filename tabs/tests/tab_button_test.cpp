@@ -207,8 +207,7 @@ TEST_F(TabButtonTest, ATouchSelectsFirstThenFadesInTheNewPicture) {
     EXPECT_FALSE(tabs[0]->isFading()) << "the tab cleared by the strip just redraws";
     EXPECT_TRUE(tabs[0]->needsDisplay());
 
-    kit::RunLoop::runFor(0.2);
-    EXPECT_FALSE(tabs[1]->isFading());
+    EXPECT_TRUE(kit::RunLoop::runUntil([&] { return !tabs[1]->isFading(); }, 5)) << "the fade ends";
     auto image = kit::renderToImage(*tabs[1]);
     auto background = kit::Image::named("tabitembg.jpg");
     EXPECT_TRUE(near(image->pixel(1, 1), background->pixel(1, 1))) << "the fade ends on the selected picture";

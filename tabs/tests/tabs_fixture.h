@@ -1,5 +1,5 @@
 #pragma once
-// Pages with tab answers that log their appearance, a delegate that records
+// Pages with tab answers that log their callbacks, a delegate that records
 // selections, and a 320 × 480 screen with the resources of the source tree.
 #include <gtest/gtest.h>
 #include <memory>
@@ -14,24 +14,20 @@
 #include "kit/ui/window.h"
 #include "tabs/TabAnswering.h"
 #include "tabs/TabBarController.h"
+#include "tests/support/logging_page.h"
 
-using Log = std::vector<std::string>;
+using kit::testing::Log;
 
-class Page : public kit::ViewController, public TabAnswering {
+// A logging page with a tab image and title of its own.
+class Page : public kit::testing::LoggingPage, public TabAnswering {
 public:
     Page(std::string name, std::shared_ptr<Log> log, std::optional<std::string> image = {},
          std::optional<std::string> title = {})
-        : name_(std::move(name)), log_(std::move(log)), image_(std::move(image)), title_(std::move(title)) {}
+        : LoggingPage(std::move(name), std::move(log)), image_(std::move(image)), title_(std::move(title)) {}
     std::optional<std::string> tabImageName() const override { return image_; }
     std::optional<std::string> tabTitle() const override { return title_; }
-    void viewWillAppear(bool) override { log_->push_back(name_ + ".willAppear"); }
-    void viewDidAppear(bool) override { log_->push_back(name_ + ".didAppear"); }
-    void viewWillDisappear(bool) override { log_->push_back(name_ + ".willDisappear"); }
-    void viewDidDisappear(bool) override { log_->push_back(name_ + ".didDisappear"); }
 
 private:
-    std::string name_;
-    std::shared_ptr<Log> log_;
     std::optional<std::string> image_, title_;
 };
 

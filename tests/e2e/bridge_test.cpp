@@ -6,7 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;

@@ -4,15 +4,13 @@
 // site's search page.
 #include <gtest/gtest.h>
 #include <cstdlib>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;
 using nlohmann::json;
 
 namespace {
-
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool whiteAt(const e2e::Pixels& shot, int x, int y) {
     return x >= 0 && y >= 0 && x < shot.width && y < shot.height && shot.channel(x, y, 0) > 230 &&
@@ -24,8 +22,7 @@ json chrome(Client& client) { return json::parse(client.command("chrome").value_
 }  // namespace
 
 TEST(Chrome, HomeTabShowsTheUnreadBubbleAfterLoginAndSearchOpensTheSearchPage) {
-    if (!std::getenv("DISPLAY") || !run("command -v import >/dev/null && command -v convert >/dev/null"))
-        GTEST_SKIP() << "needs a display and ImageMagick";
+    if (!e2e::hasDisplayAndPrograms({"import", "convert"})) GTEST_SKIP() << "needs a display and ImageMagick";
     Devsite site;
     ASSERT_EQ(site.control("mode?name=authorize&value=auto"), 200);
     ASSERT_EQ(site.control("value?name=msgcount&value=7"), 200);

@@ -8,7 +8,8 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
+#include "tests/support/loopback_server.h"
 
 using e2e::Client;
 using e2e::Devsite;
@@ -124,7 +125,7 @@ TEST(Launch, RefusedConnectionShowsLocalErrorPage) {
     Devsite site;
     json config;
     std::ifstream(site.configPath()) >> config;
-    std::string refused = "127.0.0.1:" + std::to_string(e2e::closedLoopbackPort());
+    std::string refused = "127.0.0.1:" + std::to_string(kit::testing::closedPort());
     for (auto& [name, host] : config["hosts"].items()) host = refused;
     std::string path = site.scratch() + "/refused.json";
     std::ofstream(path) << config.dump();

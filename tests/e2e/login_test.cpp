@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <httplib.h>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;

@@ -6,22 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;
 using nlohmann::json;
 
 namespace {
-
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-// The client's window (at the display's origin) photographed into the build tree.
-std::string screenshot(const std::string& name, const json& screen) {
-    std::string path = std::string(KELVA_BINARY_DIR) + "/tests/e2e/" + name;
-    std::string size = std::to_string(screen["width"].get<int>()) + "x" + std::to_string(screen["height"].get<int>());
-    return run("import -window root -crop " + size + "+0+0 +repage '" + path + "'") ? path : "";
-}
 
 std::string updateDescription(const std::string& version) {
     return R"(<?xml version="1.0" encoding="utf-8"?><info><update><version value=")" + version +
@@ -89,19 +80,16 @@ protected:
     // The presenter draws on its own turn after a change: photographs are taken until
     // two in a row show the same picture.
     void photograph(const std::string& name) {
-        if (!std::getenv("DISPLAY") || !run("command -v import >/dev/null && command -v compare >/dev/null")) return;
-        json size = client->state()["screen"];
-        std::string previous = screenshot("previous-" + name, size), path;
+        if (!e2e::hasDisplayAndPrograms({"import", "convert"})) return;
+        e2e::Pixels previous = e2e::screenshot(name, client->dataDir()), shot;
         bool settled = e2e::waitUntil(
             [&] {
-                path = screenshot(name, size);
-                bool same =
-                    !path.empty() && run("compare -metric AE '" + previous + "' '" + path + "' null: 2>/dev/null");
-                if (!same) run("cp '" + path + "' '" + previous + "'");
+                shot = e2e::screenshot(name, client->dataDir());
+                bool same = shot.valid() && shot.rgb == previous.rgb;
+                previous = std::move(shot);
                 return same;
             },
             20);
-        std::remove(previous.c_str());
         EXPECT_TRUE(settled) << name << " never stood still";
     }
 

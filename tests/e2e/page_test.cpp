@@ -7,7 +7,8 @@
 #include <unistd.h>
 #include <fstream>
 #include <httplib.h>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
+#include "tests/support/loopback_server.h"
 
 using e2e::Client;
 using e2e::Devsite;
@@ -33,7 +34,7 @@ TEST(Page, RefusedConnectionShowsErrorPageWhoseRetryLoadsThePageAgain) {
     Devsite site;
     json config;
     std::ifstream(site.configPath()) >> config;
-    int port = e2e::closedLoopbackPort();
+    int port = kit::testing::closedPort();
     std::string host = "127.0.0.1:" + std::to_string(port);
     for (const char* name : {"mobile", "www"}) config["hosts"][name] = host;
     std::string path = site.scratch() + "/refused.json";

@@ -8,8 +8,8 @@
 #include <httplib.h>
 #include <cstdlib>
 #include <fstream>
-#include "kit/graphics/tests/exif_fixture.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/exif.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;
@@ -74,23 +74,10 @@ bool near(const Rgb& a, const Rgb& b) {
     return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40;
 }
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string screenshot(const std::string& name) {
-    std::string path = std::string(KELVA_BINARY_DIR) + "/tests/e2e/" + name;
-    return run("import -window root '" + path + "' 2>/dev/null") ? path : "";
-}
-
-// One pixel of a picture file, through ImageMagick.
-std::optional<Rgb> pixelOf(const std::string& path, int x, int y) {
-    std::string out = path + ".pixel";
-    if (!run("convert '" + path + "' -format '%[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) +
-             "}.r)] %[fx:int(255*p{" + std::to_string(x) + "," + std::to_string(y) + "}.g)] %[fx:int(255*p{" +
-             std::to_string(x) + "," + std::to_string(y) + "}.b)]' info: > '" + out + "' 2>/dev/null"))
-        return std::nullopt;
-    Rgb c{-1, -1, -1};
-    std::ifstream(out) >> c.r >> c.g >> c.b;
-    return c.r < 0 ? std::nullopt : std::optional<Rgb>(c);
+// One pixel of a decoded picture; absent when the picture is not valid.
+std::optional<Rgb> pixelOf(const e2e::Pixels& shot, int x, int y) {
+    if (!shot.valid() || x < 0 || y < 0 || x >= shot.width || y >= shot.height) return std::nullopt;
+    return Rgb{shot.channel(x, y, 0), shot.channel(x, y, 1), shot.channel(x, y, 2)};
 }
 
 class Photo : public ::testing::Test {
@@ -137,7 +124,7 @@ TEST_F(Photo, PickedPhotoIsUploadedUprightAtTheUploadSizeAndTheEditorGetsItsPath
     EXPECT_EQ(s["picker"]["crop"], json::array({0, 500, 3000, 3000}));
     // On the display the frame's upper half shows blue and red: the photo stands upright.
     // The screenshot stays in the build tree.
-    if (std::getenv("DISPLAY") && run("command -v import >/dev/null && command -v convert >/dev/null")) {
+    if (e2e::hasDisplayAndPrograms({"import", "convert"})) {
         json frame = s["picker"]["cropFrame"];
         int left = int(frame[0].get<double>() + frame[2].get<double>() / 4);
         int right = int(frame[0].get<double>() + frame[2].get<double>() * 3 / 4);
@@ -145,9 +132,9 @@ TEST_F(Photo, PickedPhotoIsUploadedUprightAtTheUploadSizeAndTheEditorGetsItsPath
         std::optional<Rgb> a, b;
         bool drawn = e2e::waitUntil(
             [&] {
-                std::string shot = screenshot("photo_crop_step.png");
-                a = shot.empty() ? std::nullopt : pixelOf(shot, left, top);
-                b = shot.empty() ? std::nullopt : pixelOf(shot, right, top);
+                e2e::Pixels shot = e2e::screenshot("photo_crop_step.png", client->dataDir());
+                a = pixelOf(shot, left, top);
+                b = pixelOf(shot, right, top);
                 return a && b && near(*a, kBlue) && near(*b, kRed);
             },
             30);

@@ -7,15 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;
 using nlohmann::json;
 
 namespace {
-
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 std::string eval(Client& client, const std::string& script) {
     json answer = json::parse(client.command("eval " + script).value_or("null"), nullptr, false);
@@ -38,13 +36,13 @@ bool drag(int x, int y0, int y1) {
     std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y0) + " mousedown 1";
     for (int y = y0 + 10; y <= y1; y += 10)
         command += " sleep 0.02 mousemove " + std::to_string(x) + " " + std::to_string(y);
-    return run(command + " sleep 0.05 mouseup 1");
+    return e2e::shell(command + " sleep 0.05 mouseup 1");
 }
 
 // Wheel notches upwards (towards the page's top) over (x, y).
 bool wheelUp(int x, int y, int notches) {
-    return run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
-               std::to_string(notches) + " --delay 30 4");
+    return e2e::shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+                      std::to_string(notches) + " --delay 30 4");
 }
 
 using e2e::Pixels;
@@ -55,10 +53,7 @@ bool near(const Pixels& shot, int x, int y, int r, int g, int b) {
            std::abs(shot.channel(x, y, 2) - b) <= 8;
 }
 
-bool needsTools() {
-    return !std::getenv("DISPLAY") ||
-           !run("command -v xdotool >/dev/null && command -v import >/dev/null && command -v convert >/dev/null");
-}
+bool needsTools() { return !e2e::hasDisplayAndPrograms({"xdotool", "import", "convert"}); }
 
 // The site's configuration with the device's refresh control switched on or off.
 std::string configWithRefreshControl(const Devsite& site, bool hasRefreshControl) {
@@ -158,8 +153,8 @@ TEST(Pull, HeaderRefreshesTheHomePageAndShowsLoadingUntilTheLoadEnds) {
 
     // The stage's watch over pulls leaves the model's own views their clicks: the
     // second tab of the strip along the bottom.
-    ASSERT_TRUE(
-        run("xdotool mousemove 96 " + std::to_string(client.state()["screen"]["height"].get<int>() - 25) + " click 1"));
+    ASSERT_TRUE(e2e::shell("xdotool mousemove 96 " +
+                           std::to_string(client.state()["screen"]["height"].get<int>() - 25) + " click 1"));
     EXPECT_TRUE(client.waitForState([](const json& s) { return s["selectedTab"] == 1; }, 10));
 }
 
@@ -205,7 +200,7 @@ TEST(Pull, SystemControlRefreshesOnTheSameDragAndOnTheWheel) {
                                          "JSON.stringify([r.left + r.width / 2, r.top + r.height / 2])"),
                             nullptr, false);
     ASSERT_TRUE(link.is_array()) << link.dump();
-    ASSERT_TRUE(run("xdotool mousemove " + std::to_string(int(link[0].get<double>())) + " " +
-                    std::to_string(kContentTop + int(link[1].get<double>())) + " click 1"));
+    ASSERT_TRUE(e2e::shell("xdotool mousemove " + std::to_string(int(link[0].get<double>())) + " " +
+                           std::to_string(kContentTop + int(link[1].get<double>())) + " click 1"));
     EXPECT_TRUE(e2e::waitUntil([&] { return eval(client, "location.pathname") == "/libao/"; }, 30));
 }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <httplib.h>
 
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;
@@ -17,8 +17,6 @@ using nlohmann::json;
 namespace {
 
 const std::string kPageText = "骚年，快来咔咔玩家圈";
-
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 // Width and height from a PNG's header; {0, 0} when the bytes are no PNG.
 std::pair<int, int> pngSize(const std::string& bytes) {
@@ -103,27 +101,18 @@ TEST_F(Share, ThePageOpensThePanelAndWeiboGetsThePagesContent) {
     for (const auto& item : p["items"]) captions.push_back(item["caption"]);
     EXPECT_EQ(captions, (std::vector<std::string>{"微信好友", "微信朋友圈", "新浪微博", "腾讯微博", "QQ空间", "QQ"}));
 
-    if (std::getenv("DISPLAY") && run("command -v import >/dev/null && command -v convert >/dev/null")) {
+    if (e2e::hasDisplayAndPrograms({"import", "convert"})) {
         // The presenter draws in its own time: photograph again until the Weibo icon's
         // red shows where the panel says the icon is (the window sits at the origin).
-        const std::string shot = std::string(KELVA_BINARY_DIR) + "/tests/e2e/share_panel.png";
         const json& icon = p["items"][2]["frame"];
         const int x = icon[0].get<int>() + 6, y = icon[1].get<int>() + 6;
+        e2e::Pixels shot;
         auto red = [&] {
-            std::string raw = client->dataDir() + "/pixel.rgb";
-            if (!run("import -window root '" + shot + "' && convert '" + shot + "' -crop 1x1+" + std::to_string(x) +
-                     "+" + std::to_string(y) + " -depth 8 rgb:'" + raw + "'"))
-                return false;
-            std::string rgb;
-            if (FILE* f = std::fopen(raw.c_str(), "rb")) {
-                char b[3];
-                if (std::fread(b, 1, 3, f) == 3) rgb.assign(b, 3);
-                std::fclose(f);
-            }
-            return rgb.size() == 3 && (unsigned char)rgb[0] > 180 && (unsigned char)rgb[1] < 130 &&
-                   (unsigned char)rgb[2] < 130;
+            shot = e2e::screenshot("share_panel.png", client->dataDir());
+            return shot.valid() && x < shot.width && y < shot.height && shot.channel(x, y, 0) > 180 &&
+                   shot.channel(x, y, 1) < 130 && shot.channel(x, y, 2) < 130;
         };
-        EXPECT_TRUE(e2e::waitUntil(red, 30)) << "the screenshot shows no Weibo icon: " << shot;
+        EXPECT_TRUE(e2e::waitUntil(red, 30)) << "the screenshot shows no Weibo icon: " << shot.path;
     }
 
     tapCentre(p["items"][2]["frame"]);

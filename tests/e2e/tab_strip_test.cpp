@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using e2e::Client;
 using e2e::Devsite;
@@ -13,32 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    bool valid() const { return width > 0 && int(rgb.size()) == width * height * 3; }
-    int channel(int x, int y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
-};
-
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-// Decodes an image file with ImageMagick into 8-bit RGB.
-Pixels decode(const std::string& path, const std::string& scratch) {
-    Pixels p;
-    std::string raw = scratch + "/decoded.rgb", size = scratch + "/decoded.size";
-    if (!run("convert '" + path + "' -depth 8 rgb:'" + raw + "' && identify -format '%w %h' '" + path + "' > '" + size +
-             "'"))
-        return p;
-    std::ifstream(size) >> p.width >> p.height;
-    std::ifstream in(raw, std::ios::binary);
-    p.rgb.assign(std::istreambuf_iterator<char>(in), {});
-    return p;
-}
-
-std::string screenshot(const std::string& name) {
-    std::string path = std::string(KELVA_BINARY_DIR) + "/tests/e2e/" + name;
-    return run("import -window root '" + path + "'") ? path : "";
-}
+using e2e::Pixels;
 
 // Whether the screenshot at (x, y) shows the picture's pixel (px, py).
 ::testing::AssertionResult shows(const Pixels& shot, int x, int y, const Pixels& picture, int px, int py) {
@@ -52,8 +27,7 @@ std::string screenshot(const std::string& name) {
 }  // namespace
 
 TEST(TabStrip, ScreenshotShowsTheSelectedTabOnTheStrip) {
-    if (!std::getenv("DISPLAY") || !run("command -v import >/dev/null && command -v convert >/dev/null"))
-        GTEST_SKIP() << "needs a display and ImageMagick";
+    if (!e2e::hasDisplayAndPrograms({"import", "convert"})) GTEST_SKIP() << "needs a display and ImageMagick";
     Devsite site;
     std::string dataDir = e2e::launchedBeforeDataDir();
     Client client({.configPath = site.configPath(), .dataDir = dataDir, .env = {}});
@@ -65,8 +39,8 @@ TEST(TabStrip, ScreenshotShowsTheSelectedTabOnTheStrip) {
         << client.errorOutput();
 
     std::string images = std::string(KELVA_SOURCE_DIR) + "/resources/images/";
-    Pixels tabBackground = decode(images + "tabitembg.jpg", dataDir);
-    Pixels stripBackground = decode(images + "tabbarbg.png", dataDir);
+    Pixels tabBackground = e2e::decodePicture(images + "tabitembg.jpg", dataDir);
+    Pixels stripBackground = e2e::decodePicture(images + "tabbarbg.png", dataDir);
     ASSERT_TRUE(tabBackground.valid() && stripBackground.valid());
 
     json s = client.state();
@@ -89,17 +63,14 @@ TEST(TabStrip, ScreenshotShowsTheSelectedTabOnTheStrip) {
     auto check = [&](const std::string& name, int selected) {
         // The presenter draws in its own time: photograph again until the strip shows
         // the selection, or give up and report what the last picture shows.
-        std::string path;
         Pixels shot;
         e2e::waitUntil(
             [&] {
-                path = screenshot(name);
-                shot = path.empty() ? Pixels{} : decode(path, dataDir);
+                shot = e2e::screenshot(name, dataDir);
                 return shot.valid() && showsSelection(shot, selected);
             },
             30);
-        ASSERT_FALSE(path.empty());
-        ASSERT_TRUE(shot.valid());
+        ASSERT_TRUE(shot.valid()) << shot.path;
         EXPECT_TRUE(showsSelection(shot, selected)) << name;
     };
     check("tab_strip_home.png", 0);

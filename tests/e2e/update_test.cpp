@@ -3,7 +3,7 @@
 // the description's address.
 #include <gtest/gtest.h>
 #include <fstream>
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 using nlohmann::json;
 
@@ -19,17 +19,17 @@ TEST(Update, PromptAfterTheActivationDelayOpensTheAddress) {
               200);
     std::string dataDir = e2e::launchedBeforeDataDir();
     // The timer starts at activation, some time after the launch: the prompt can come
-    // no sooner than its delay (3 s here, 10 s by default) after the launch.
+    // no sooner than its delay (1 s here, 10 s by default) after the launch.
     auto started = std::chrono::steady_clock::now();
     e2e::Client client({.configPath = site.configPath(),
                         .dataDir = dataDir,
                         .env = {},
-                        .configChanges = {{"timing", {{"updateCheckDelaySeconds", 3}}}}});
+                        .configChanges = {{"timing", {{"updateCheckDelaySeconds", 1}}}}});
     ASSERT_TRUE(site.waitForRequest("/", "from=1", 60)) << client.errorOutput();
 
     ASSERT_TRUE(client.waitForState([](const json& s) { return !s["alert"].is_null(); }, 30)) << client.errorOutput();
     auto shown = std::chrono::steady_clock::now();
-    EXPECT_GE(std::chrono::duration<double>(shown - started).count(), 3.0) << "the check waits for its timer";
+    EXPECT_GE(std::chrono::duration<double>(shown - started).count(), 1.0) << "the check waits for its timer";
     EXPECT_TRUE(site.requests("/iphone/versioninfo.xml").size() >= 1);
 
     ASSERT_TRUE(client.waitForState(

@@ -30,7 +30,8 @@ TEST_F(PagePullTest, WithoutTheSystemControlTheHeaderReloadsWhatThePageShows) {
     auto page = showPage();
     auto& e = engine(*page);
     EXPECT_EQ(page->refreshControl(), nullptr);
-    auto header = std::dynamic_pointer_cast<PullToRefreshView>(page->webView()->viewWithTag(998));
+    auto header = std::dynamic_pointer_cast<PullToRefreshView>(
+        page->webView()->viewWithTag(RVQWebViewController::kPullToRefreshTag));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->superview(), page->currentScrollView());
     EXPECT_EQ(header->delegate().get(), static_cast<PullToRefreshViewDelegate*>(page.get()));
@@ -63,7 +64,7 @@ TEST_F(PagePullTest, WithTheSystemControlTheSameDragReloadsThePagesAddress) {
     auto page = showPage();
     auto& e = engine(*page);
     ASSERT_TRUE(page->refreshControl());
-    EXPECT_EQ(page->webView()->viewWithTag(998), nullptr);
+    EXPECT_EQ(page->webView()->viewWithTag(RVQWebViewController::kPullToRefreshTag), nullptr);
     e.simulateNavigation("http://m.kelva.com/libao/2", kit::NavigationType::Other);
     e.queueLoadOutcome(kit::ScriptedWebEngine::Outcome::hold());
     pull(120);
@@ -82,7 +83,8 @@ TEST_F(PagePullTest, APageReleasedWhileLoadingLeavesNothingBehind) {
     {
         auto page = showPage();
         engine(*page).queueLoadOutcome(kit::ScriptedWebEngine::Outcome::hold());
-        header = std::dynamic_pointer_cast<PullToRefreshView>(page->webView()->viewWithTag(998));
+        header = std::dynamic_pointer_cast<PullToRefreshView>(
+            page->webView()->viewWithTag(RVQWebViewController::kPullToRefreshTag));
         pull(100);
         gone = page;
         window.reset();

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 
 class RawHttpServer {
 public:

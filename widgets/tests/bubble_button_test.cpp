@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/foundation/paths.h"
-#include "kit/graphics/tests/pixels.h"
+#include "tests/support/pixels.h"
 #include "kit/graphics/text.h"
 #include "kit/ui/rendering.h"
 #include "widgets/TextMessageBubbleViewButton.h"

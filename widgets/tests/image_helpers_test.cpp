@@ -4,7 +4,7 @@
 
 #include "kit/foundation/paths.h"
 #include "kit/graphics/image_context.h"
-#include "kit/graphics/tests/pixels.h"
+#include "tests/support/pixels.h"
 #include "widgets/image_helpers.h"
 
 using namespace kit;

@@ -83,7 +83,9 @@ TEST(KeychainWithoutService, ServiceThatNeverAnswers) {
         nullptr, nullptr);
 
     g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
-    expectNothingStoredQuickly(9.0);  // three calls, each bounded at about two seconds
+    Keychain::setTimeLimit(0.5);
+    // Three calls, each bounded at its limit and half a second's grace.
+    expectNothingStoredQuickly(4.0);
 
     g_object_unref(silent);
     g_subprocess_force_exit(bus);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/graphics/image_context.h"
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 namespace kit {
 namespace {

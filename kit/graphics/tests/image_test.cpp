@@ -4,7 +4,7 @@
 #include <fstream>
 #include "kit/foundation/paths.h"
 #include "kit/graphics/codecs.h"
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 namespace kit {
 namespace {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include "exif_fixture.h"
+#include "tests/support/exif.h"
 #include "kit/graphics/codecs.h"
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 namespace kit {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 #include "kit/graphics/text.h"
-#include "pixels.h"
+#include "tests/support/pixels.h"
 
 namespace kit {
 namespace {

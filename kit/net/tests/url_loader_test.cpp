@@ -11,7 +11,7 @@
 
 #include "kit/foundation/queue.h"
 #include "kit/foundation/run_loop.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "kit/net/url_loader.h"
 
 using namespace kit;

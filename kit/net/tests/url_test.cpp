@@ -73,7 +73,9 @@ TEST(URLTest, ParsesAbsoluteAddressesIntoTheirParts) {
 TEST(URLTest, RefusesTextThatIsNoAbsoluteAddress) {
     for (const char* input :
          {"", "//h/x", "x/y", "/path", "://h", "1http://h", "http://h:abc/", "http://h:99999/", "http://[::1/",
-          "http://a%2Fb/", "http://a%40evil.com/", "http://a%3A80/", "http://%25/", "kelvacallback://op%2Fme?x=1"}) {
+          "http://a%2Fb/", "http://a%40evil.com/", "http://a%3A80/", "http://%25/", "kelvacallback://op%2Fme?x=1",
+          // An IPv6 literal with a zone: GLib hands the zone decoded, whatever it holds.
+          "http://[fe80::1%25eth0]/", "kelvacallback://[::1%25%2F]/", "kelvacallback://[::1%25%23]/?a=b"}) {
         SCOPED_TRACE(input);
         EXPECT_FALSE(URL::parse(input));
     }

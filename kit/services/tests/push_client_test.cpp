@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "kit/foundation/config.h"
 #include "kit/foundation/run_loop.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "kit/services/push_client.h"
 
 namespace {

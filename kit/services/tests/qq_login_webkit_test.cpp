@@ -17,6 +17,7 @@
 #include "kit/services/qq_login_screen.h"
 #include "kit/ui/application.h"
 #include "kit/ui/view_controller.h"
+#include "kit/ui/web_view.h"
 #include "kit/ui/window.h"
 #include "kit/web/webkit_web_engine.h"
 
@@ -133,11 +134,18 @@ TEST_F(QQLoginOnWebKit, CacheableAnswerLeavesNoTokenOnDisk) {
     authorize();
     ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !results->events.empty(); }, 30));
     EXPECT_EQ(results->events, std::vector<std::string>{"login"});
-    // WebKit writes its cache a little later: give it time, then look everywhere.
     gtk_window_destroy(GTK_WINDOW(gtkWindow));
     gtkWindow = nullptr;
     session.reset();
-    kit::RunLoop::runFor(3);
+    // WebKit writes its cache a little later. A cacheable page loaded now in a view
+    // that keeps its data shows when it has (its address reaches the disk); by then
+    // the login's answer would have too.
+    const std::string marker = kit::makeUUID();
+    auto keeping = kit::WebView::make({0, 0, 320, 460});
+    kit::URLRequest request;
+    request.url = base + "/cookie/set?name=n&value=v&marker=" + marker;
+    keeping->loadRequest(request);
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !filesHolding(marker).empty(); }, 30)) << "WebKit kept nothing";
     EXPECT_EQ(filesHolding(token), std::vector<std::string>{});
 }
 

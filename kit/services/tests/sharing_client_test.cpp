@@ -7,14 +7,14 @@
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/run_loop.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "kit/services/sharing_client.h"
 #include "kit/services/wechat_client.h"
 #include "kit/ui/application.h"
 #include "kit/ui/screen.h"
 #include "kit/ui/status_notice.h"
 #include "kit/ui/window.h"
-#include "tests/local_site_fixture.h"
+#include "tests/support/local_site_fixture.h"
 
 namespace kit {
 namespace {

@@ -7,7 +7,7 @@
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
-#include "kit/net/tests/loopback_server.h"
+#include "tests/support/loopback_server.h"
 #include "kit/services/statistics_client.h"
 #include "kit/ui/application.h"
 

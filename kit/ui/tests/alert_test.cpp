@@ -6,7 +6,7 @@
 
 #include "kit/foundation/run_loop.h"
 #include "kit/ui/rendering.h"
-#include "overlay_fixture.h"
+#include "tests/support/overlay_fixture.h"
 
 namespace kit {
 namespace {

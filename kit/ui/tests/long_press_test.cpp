@@ -1,7 +1,7 @@
 #include "kit/ui/long_press.h"
 
 #include "kit/foundation/run_loop.h"
-#include "overlay_fixture.h"
+#include "tests/support/overlay_fixture.h"
 
 namespace kit {
 namespace {

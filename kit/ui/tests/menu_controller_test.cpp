@@ -3,7 +3,7 @@
 #include "kit/foundation/notification_center.h"
 #include "kit/ui/button.h"
 #include "kit/ui/pasteboard.h"
-#include "overlay_fixture.h"
+#include "tests/support/overlay_fixture.h"
 
 namespace kit {
 namespace {

@@ -3,26 +3,13 @@
 #include "kit/ui/application.h"
 #include "kit/ui/navigation_controller.h"
 #include "kit/ui/window.h"
+#include "tests/support/logging_page.h"
 
 namespace kit {
 namespace {
 
-using Log = std::vector<std::string>;
-
-// A page that writes its callbacks into a shared log.
-class Page : public ViewController {
-public:
-    Page(std::string name, std::shared_ptr<Log> log) : name_(std::move(name)), log_(std::move(log)) {}
-    void viewDidLoad() override { log_->push_back(name_ + ".didLoad"); }
-    void viewWillAppear(bool) override { log_->push_back(name_ + ".willAppear"); }
-    void viewDidAppear(bool) override { log_->push_back(name_ + ".didAppear"); }
-    void viewWillDisappear(bool) override { log_->push_back(name_ + ".willDisappear"); }
-    void viewDidDisappear(bool) override { log_->push_back(name_ + ".didDisappear"); }
-
-private:
-    std::string name_;
-    std::shared_ptr<Log> log_;
-};
+using kit::testing::Log;
+using Page = kit::testing::LoggingPage;
 
 class Watcher : public NavigationControllerDelegate {
 public:

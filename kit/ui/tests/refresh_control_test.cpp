@@ -1,7 +1,7 @@
 #include "kit/ui/refresh_control.h"
 
 #include "kit/ui/scroll_view.h"
-#include "overlay_fixture.h"
+#include "tests/support/overlay_fixture.h"
 
 namespace kit {
 namespace {

@@ -1,7 +1,7 @@
 #include "kit/ui/share_panel.h"
 
 #include "kit/ui/view_controller.h"
-#include "overlay_fixture.h"
+#include "tests/support/overlay_fixture.h"
 
 namespace kit {
 namespace {

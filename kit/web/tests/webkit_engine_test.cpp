@@ -21,6 +21,7 @@
 #include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
 #include "kit/web/webkit_web_engine.h"
+#include "tests/support/loopback_server.h"
 
 namespace kit {
 namespace {
@@ -93,77 +94,73 @@ protected:
         gtk_init();
         WebKitWebEngine::install();
 
-        server = new httplib::Server;
-        server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
-        // A page that loads a script of its own: both requests carry the agent.
-        server->Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
-            recordAgent(req);
-            res.set_content("<script src=\"/agent.js\"></script>", "text/html");
+        server = new testing::LoopbackServer([](httplib::Server& s) {
+            s.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+            // A page that loads a script of its own: both requests carry the agent.
+            s.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
+                recordAgent(req);
+                res.set_content("<script src=\"/agent.js\"></script>", "text/html");
+            });
+            s.Get("/agent.js", [](const httplib::Request& req, httplib::Response& res) {
+                recordAgent(req);
+                res.set_content("window.agentScript = 'loaded';", "application/javascript");
+            });
+            // Sets a cookie in its answer and one from its script; shows what it was sent.
+            s.Get("/cookies", [](const httplib::Request& req, httplib::Response& res) {
+                {
+                    std::lock_guard lock(agentsMutex);
+                    cookiesSent = req.get_header_value("Cookie");
+                }
+                res.set_header("Set-Cookie", "fromAnswer=a1; Max-Age=600; Path=/");
+                res.set_header("Cache-Control", "max-age=600");
+                res.set_content("<script>document.cookie = 'fromScript=s1; max-age=600; path=/';"
+                                "localStorage.setItem('kept', 'yes');</script>",
+                                "text/html");
+            });
+            s.Get("/echo-cookies", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content(req.get_header_value("Cookie"), "text/plain");
+            });
+            // A server that answers with a redirect to the bridge, and a page framing it.
+            s.Get("/to-bridge",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_redirect("kelvacallback://quitapp"); });
+            // With "csp", under a policy that lets no script of the page's run.
+            s.Get("/framing", [](const httplib::Request& req, httplib::Response& res) {
+                if (req.has_param("csp")) res.set_header("Content-Security-Policy", "script-src 'none'");
+                res.set_content("<title>framing</title><iframe src='" + req.get_param_value("src") + "'></iframe>",
+                                "text/html");
+            });
+            // The same frame inside a closed shadow tree (a widget that hosts an advertisement).
+            s.Get("/shadow-framing", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content("<title>framing</title><div id='host'></div><script>"
+                                "var f = document.createElement('iframe'); f.src = '" +
+                                    req.get_param_value("src") +
+                                    "';"
+                                    "document.getElementById('host').attachShadow({mode: 'closed'}).append(f);"
+                                    "</script>",
+                                "text/html");
+            });
+            // A page that asks for the bridge as soon as it has loaded: by script, by
+            // a tapped link (one with the scheme in capitals), or by a form.
+            s.Get("/act",
+                  [](const httplib::Request&, httplib::Response& res) { res.set_content(actPage, "text/html"); });
+            s.Get("/other", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<title>Other</title>", "text/html");
+            });
+            // A download WebKit cannot show, and a redirect out of the web to a local file.
+            s.Get("/app.apk", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(std::string(2048, 'P'), "application/vnd.android.package-archive");
+            });
+            s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+                res.status = 302;
+                res.set_header("Location", "file:///etc/hostname");
+            });
+            s.Get("/res/relative.js", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("window.relative = 'loaded';", "application/javascript");
+            });
         });
-        server->Get("/agent.js", [](const httplib::Request& req, httplib::Response& res) {
-            recordAgent(req);
-            res.set_content("window.agentScript = 'loaded';", "application/javascript");
-        });
-        // Sets a cookie in its answer and one from its script; shows what it was sent.
-        server->Get("/cookies", [](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard lock(agentsMutex);
-                cookiesSent = req.get_header_value("Cookie");
-            }
-            res.set_header("Set-Cookie", "fromAnswer=a1; Max-Age=600; Path=/");
-            res.set_header("Cache-Control", "max-age=600");
-            res.set_content("<script>document.cookie = 'fromScript=s1; max-age=600; path=/';"
-                            "localStorage.setItem('kept', 'yes');</script>",
-                            "text/html");
-        });
-        server->Get("/echo-cookies", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("Cookie"), "text/plain");
-        });
-        // A server that answers with a redirect to the bridge, and a page framing it.
-        server->Get("/to-bridge", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("kelvacallback://quitapp");
-        });
-        // With "csp", under a policy that lets no script of the page's run.
-        server->Get("/framing", [](const httplib::Request& req, httplib::Response& res) {
-            if (req.has_param("csp")) res.set_header("Content-Security-Policy", "script-src 'none'");
-            res.set_content("<title>framing</title><iframe src='" + req.get_param_value("src") + "'></iframe>",
-                            "text/html");
-        });
-        // The same frame inside a closed shadow tree (a widget that hosts an advertisement).
-        server->Get("/shadow-framing", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content("<title>framing</title><div id='host'></div><script>"
-                            "var f = document.createElement('iframe'); f.src = '" +
-                                req.get_param_value("src") +
-                                "';"
-                                "document.getElementById('host').attachShadow({mode: 'closed'}).append(f);"
-                                "</script>",
-                            "text/html");
-        });
-        // A page that asks for the bridge as soon as it has loaded: by script, by
-        // a tapped link (one with the scheme in capitals), or by a form.
-        server->Get("/act",
-                    [](const httplib::Request&, httplib::Response& res) { res.set_content(actPage, "text/html"); });
-        server->Get("/other", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<title>Other</title>", "text/html");
-        });
-        // A download WebKit cannot show, and a redirect out of the web to a local file.
-        server->Get("/app.apk", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(2048, 'P'), "application/vnd.android.package-archive");
-        });
-        server->Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 302;
-            res.set_header("Location", "file:///etc/hostname");
-        });
-        server->Get("/res/relative.js", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("window.relative = 'loaded';", "application/javascript");
-        });
-        port = server->bind_to_any_port("127.0.0.1");
-        serverThread = new std::thread([] { server->listen_after_bind(); });
+        port = server->port();
     }
     static void TearDownTestSuite() {
-        server->stop();
-        serverThread->join();
-        delete serverThread;
         delete server;
         setWebEngineFactory({});
     }
@@ -206,8 +203,7 @@ protected:
         ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 1; }, waitSeconds));
     }
 
-    static inline httplib::Server* server = nullptr;
-    static inline std::thread* serverThread = nullptr;
+    static inline testing::LoopbackServer* server = nullptr;
     static inline int port = 0;
     static inline std::mutex agentsMutex;
     struct RequestAgent {
@@ -618,7 +614,6 @@ TEST_F(WebKitEngineTest, RedirectToTheBridgeNeverReachesTheDecision) {
     }
 }
 
-// A port that was free a moment ago: nothing listens there.
 // A loopback socket on a free port, and that port.
 std::pair<int, int> boundSocket() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -629,12 +624,6 @@ std::pair<int, int> boundSocket() {
     bind(fd, reinterpret_cast<sockaddr*>(&address), length);
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     return {fd, ntohs(address.sin_port)};
-}
-
-int closedPort() {
-    auto [fd, port] = boundSocket();
-    close(fd);
-    return port;
 }
 
 // A site that takes the connection and never answers: the load stops once the
@@ -655,7 +644,7 @@ TEST_F(WebKitEngineTest, SiteThatNeverAnswersTimesOut) {
 
 TEST_F(WebKitEngineTest, RefusedConnectionFailsWithCannotConnect) {
     URLRequest request;
-    request.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    request.url = "http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/";
     view->loadRequest(request);
     ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, waitSeconds));
     RunLoop::runFor(0.3);

@@ -12,7 +12,7 @@
 #include "kit/ui/label.h"
 #include "kit/ui/navigation_controller.h"
 #include "kit/ui/window.h"
-#include "member/tests/member_fixture.h"
+#include "tests/support/member_fixture.h"
 #include "web/PageHost.h"
 
 // Records every call; checkUpdate runs the given check (on the caller's thread).

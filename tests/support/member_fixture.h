@@ -15,10 +15,12 @@
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/ui/application.h"
-#include "tests/local_site_fixture.h"
+#include "tests/support/local_site_fixture.h"
 
 class MemberSiteTest : public LocalSiteTest<> {
 public:
+    static constexpr double kLoginWaitSeconds = 2;
+
     static void SetUpTestSuite() {
         // Never the developer's keyring: secrets and the device identifier stay in memory.
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelva-test-bus", 1);
@@ -33,6 +35,8 @@ public:
         kit::Config::setForTesting("qq.apiBase", "http://" + host);
         kit::Config::setForTesting("qq.appId", "100371282");
         kit::Config::setForTesting("qq.redirectUri", "auth://www.qq.com");
+        // A site that never answers the login post costs this, not the client's 10 s.
+        kit::Config::setNumberForTesting("timing.loginWaitSeconds", kLoginWaitSeconds);
         dataDir_ = std::filesystem::temp_directory_path() / ("kelva-member-" + kit::makeUUID());
         std::filesystem::create_directories(dataDir_);
         kit::Paths::setDataDir(dataDir_.string());

@@ -1,12 +1,11 @@
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -56,13 +55,17 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-bool hasProgram(const std::string& name) {
+// The program's path: found on PATH for a bare name; "" when there is none.
+std::string programPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "");
     for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    return false;
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+    return "";
 }
+
+bool hasProgram(const std::string& name) { return !programPath(name).empty(); }
 
 }  // namespace
 
@@ -77,35 +80,46 @@ std::string makeScratchDir(const std::string& name) {
     return dir.string();
 }
 
-Pixels screenshot(const std::string& name, const std::string& scratch) {
+bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+bool hasDisplayAndPrograms(const std::vector<std::string>& programs) {
+    if (!std::getenv("DISPLAY")) return false;
+    for (const auto& program : programs)
+        if (!hasProgram(program)) return false;
+    return true;
+}
+
+Pixels decodePicture(const std::string& path, const std::string& scratch) {
+    static std::atomic<int> counter{0};
     Pixels p;
-    p.path = std::string(KELVA_BINARY_DIR) + "/tests/e2e/" + name;
-    std::string raw = scratch + "/shot.rgb", size = scratch + "/shot.size";
-    std::string command = "import -window root '" + p.path + "' && convert '" + p.path + "' -depth 8 rgb:'" + raw +
-                          "' && identify -format '%w %h' '" + p.path + "' > '" + size + "'";
-    if (std::system(command.c_str()) != 0) return p;
+    p.path = path;
+    std::string stem = scratch + "/decoded-" + std::to_string(counter++);
+    std::string raw = stem + ".rgb", size = stem + ".size";
+    if (!shell("convert '" + path + "' -depth 8 rgb:'" + raw + "' && identify -format '%w %h' '" + path + "' > '" +
+               size + "'"))
+        return p;
     std::ifstream(size) >> p.width >> p.height;
     std::ifstream in(raw, std::ios::binary);
     p.rgb.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(raw);
+    fs::remove(size);
     return p;
+}
+
+Pixels screenshot(const std::string& name, const std::string& scratch) {
+    std::string path = std::string(KELVA_BINARY_DIR) + "/tests/e2e/" + name;
+    if (!shell("import -window root '" + path + "'")) {
+        Pixels none;
+        none.path = path;
+        return none;
+    }
+    return decodePicture(path, scratch);
 }
 
 std::string launchedBeforeDataDir() {
     std::string dir = makeScratchDir("client");
     std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
     return dir;
-}
-
-int closedLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds) {
@@ -140,6 +154,25 @@ std::vector<ProcessInfo> runningProcesses() {
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
                  const std::string& stderrPath) {
+    // Everything the child needs is made before the fork: between fork and exec
+    // the child may only make async-signal-safe calls (no allocation, no setenv),
+    // as the reader threads of this process may hold the allocator's locks.
+    std::string program = programPath(argv.at(0));
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string key = entry.substr(0, entry.find('='));
+        bool replaced = std::any_of(env.begin(), env.end(), [&](const auto& kv) { return kv.first == key; });
+        if (!replaced) environment.push_back(entry);
+    }
+    for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
     int inPipe[2], outPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = fork();
@@ -150,11 +183,7 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::pa
         dup2(outPipe[1], 1);
         int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) dup2(err, 2);
-        for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
+        execve(program.c_str(), args.data(), envp.data());
         _exit(127);
     }
     close(inPipe[0]);

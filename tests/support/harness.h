@@ -73,9 +73,6 @@ std::string makeScratchDir(const std::string& name);
 // A new data directory whose user defaults say the tutorial was already shown.
 std::string launchedBeforeDataDir();
 
-// A loopback port with nobody listening (yet).
-int closedLoopbackPort();
-
 // A running process as /proc tells it.
 struct ProcessInfo {
     int pid = 0;
@@ -89,18 +86,29 @@ std::vector<ProcessInfo> runningProcesses();
 // Spins `cond` every 50 ms until it holds or `timeoutSeconds` pass; answers cond().
 bool waitUntil(const std::function<bool()>& cond, double timeoutSeconds);
 
-// A photograph of the test display, decoded into 8-bit RGB.
+// Runs a shell command; whether it succeeded.
+bool shell(const std::string& command);
+
+// Whether there is a display and each of the programs is on PATH (ImageMagick's
+// "import" and "convert", "xdotool"): tests that photograph or drive the display
+// skip without them.
+bool hasDisplayAndPrograms(const std::vector<std::string>& programs);
+
+// A picture decoded into 8-bit RGB.
 struct Pixels {
-    std::string path;  // the PNG, kept in the build tree for a person to look at
+    std::string path;  // the file it was read from
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
     bool valid() const { return width > 0 && int(rgb.size()) == width * height * 3; }
     int channel(int x, int y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
 };
 
-// Photographs the display into tests/e2e/<name> of the build tree (ImageMagick's
-// import) and decodes it, with the decoded files in `scratch`; invalid when a tool
-// fails.
+// Decodes a picture file (ImageMagick), with its passing files in `scratch`;
+// invalid when a tool fails.
+Pixels decodePicture(const std::string& path, const std::string& scratch);
+
+// Photographs the display into tests/e2e/<name> of the build tree (kept there for
+// a person to look at) and decodes it; invalid when a tool fails.
 Pixels screenshot(const std::string& name, const std::string& scratch);
 
 // A child process with its standard input and output on pipes; stderr goes to a file.
