@@ -89,6 +89,7 @@ void RVQWebViewController::rebuildNavigationBar() {
         // One line: a title longer than the bar's room ends in an ellipsis.
         title->setTitleLineBreakMode(kit::LineBreak::TruncateTail);
         item->setLeftBarButtonItem(item_(title));
+        item->setLeftItemGoesBack(false);
         item->setTitleView(nullptr);
         item->setTitle(std::string());
         auto search = item_(barButton("search.png", barFrame, call(&RVQWebViewController::handleSearch)));
@@ -98,6 +99,7 @@ void RVQWebViewController::rebuildNavigationBar() {
     }
     auto back = item_(barButton("back.png", kit::Rect(0, 0, 22, 19.5f), call(&RVQWebViewController::handleBack)));
     item->setLeftBarButtonItem(back);
+    item->setLeftItemGoesBack(true);
     item->setTitleView(titleLabel_);
     if (nTitlePos_ == 1) {
         auto myInfo = item_(barButton("myinfo.png", barFrame, call(&RVQWebViewController::handleMyInfo)));

@@ -9,6 +9,7 @@
 #include "kit/foundation/log.h"
 #include "kit/gtk/renderer_choice.h"
 #include "kit/net/url_loader.h"
+#include "kit/gtk/modal_input.h"
 #include "kit/gtk/stage.h"
 #include "kit/ui/application.h"
 #include "kit/ui/screen.h"
@@ -41,12 +42,13 @@ public:
         Rect bounds = Screen::mainScreen().bounds();
         gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(bounds.width()),
                                     static_cast<int>(bounds.height()));
-        gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+        // The configured size is the first one only: the compositor or the user may
+        // give the window another at any time, and the model's screen follows it.
+        gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
         gtk_window_set_title(GTK_WINDOW(window_), "kelva");
         stage_ = std::make_unique<Stage>();
-        gtk_widget_set_size_request(stage_->widget(), static_cast<int>(bounds.width()),
-                                    static_cast<int>(bounds.height()));
         gtk_window_set_child(GTK_WINDOW(window_), stage_->widget());
+        watchModalInput(window_, stage_->widget());
         // Active when shown or restored, not on every focus change: each activation
         // starts an update check.
         g_signal_connect(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer) { Application::shared().windowShown(); }),

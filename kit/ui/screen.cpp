@@ -1,6 +1,7 @@
 #include "kit/ui/screen.h"
 
 #include "kit/foundation/config.h"
+#include "kit/graphics/image.h"
 #include "kit/ui/application.h"
 #include "kit/ui/window.h"
 
@@ -17,6 +18,7 @@ void Screen::loadIfNeeded() const {
     bounds_ = {0, 0, float(Config::number("device.width")), float(Config::number("device.height"))};
     auto scale = Config::optionalString("device.scale");
     scale_ = scale ? std::stof(*scale) : 1.0f;
+    Image::setNamedScale(scale_);
     idiom_ = Config::optionalString("device.idiom").value_or("phone") == "pad" ? UserInterfaceIdiom::Pad
                                                                                : UserInterfaceIdiom::Phone;
 }
@@ -53,6 +55,7 @@ void Screen::setBounds(const Rect& bounds) {
 void Screen::setScale(float scale) {
     loadIfNeeded();
     scale_ = scale;
+    Image::setNamedScale(scale);
 }
 
 void Screen::setIdiom(UserInterfaceIdiom idiom) {
