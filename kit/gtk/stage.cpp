@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "kit/ui/application.h"
-#include "kit/ui/screen.h"
 #include "kit/ui/scroll_view.h"
 #include "kit/ui/web_view.h"
 #include "kit/ui/window.h"
@@ -40,45 +39,6 @@ GType layerAreaType() {
 }
 
 Point pointOf(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
-
-// The stage's own widget: a GtkFixed that asks for no minimum size (the window may
-// be made smaller than the model's screen) and tells the screen its every new size.
-struct StageFixed {
-    GtkFixed parent;
-};
-struct StageFixedClass {
-    GtkFixedClass parent;
-};
-GtkWidgetClass* stageFixedParent = nullptr;
-
-GType stageFixedType() {
-    static GType type = [] {
-        return g_type_register_static_simple(
-            GTK_TYPE_FIXED, "KitStage", sizeof(StageFixedClass),
-            [](gpointer klass, gpointer) {
-                stageFixedParent = GTK_WIDGET_CLASS(g_type_class_peek_parent(klass));
-                auto* widgetClass = GTK_WIDGET_CLASS(klass);
-                widgetClass->measure = [](GtkWidget* widget, GtkOrientation orientation, int forSize, int* minimum,
-                                          int* natural, int* minimumBaseline, int* naturalBaseline) {
-                    stageFixedParent->measure(widget, orientation, forSize, minimum, natural, minimumBaseline,
-                                              naturalBaseline);
-                    *minimum = 0;
-                };
-                widgetClass->size_allocate = [](GtkWidget* widget, int width, int height, int baseline) {
-                    stageFixedParent->size_allocate(widget, width, height, baseline);
-                    // The screen is the window: the model lays itself out anew, and the
-                    // stage follows on its next sync.
-                    Screen& screen = Screen::mainScreen();
-                    Rect size(0, 0, static_cast<float>(width), static_cast<float>(height));
-                    if (width > 0 && height > 0 && screen.bounds() != size) screen.setBounds(size);
-                    float scale = static_cast<float>(gtk_widget_get_scale_factor(widget));
-                    if (scale != screen.scale()) screen.setScale(scale);
-                };
-            },
-            sizeof(StageFixed), nullptr, G_TYPE_FLAG_FINAL);
-    }();
-    return type;
-}
 
 }  // namespace
 
@@ -174,7 +134,7 @@ private:
     Point start_;
 };
 
-Stage::Stage() : fixed_(GTK_WIDGET(g_object_ref_sink(g_object_new(stageFixedType(), nullptr)))) {
+Stage::Stage() : fixed_(GTK_WIDGET(g_object_ref_sink(gtk_fixed_new()))) {
     displayToken_ = DisplaySignal::connect([this] { scheduleSync(); });
     watchPulls();
 }

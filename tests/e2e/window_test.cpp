@@ -16,7 +16,8 @@ bool xdotool(const std::string& arguments) { return e2e::shell("xdotool " + argu
 
 // The client's window ("kelva"), moved to the display's origin and given the size.
 bool resizeWindow(int width, int height) {
-    return xdotool("search --sync --name '^kelva$' windowmove --sync 0 0 windowsize --sync " + std::to_string(width) +
+    return xdotool("search --sync --onlyvisible --name '^kelva$' windowmove --sync 0 0 windowsize --sync " +
+                   std::to_string(width) +
                    " " + std::to_string(height));
 }
 
@@ -30,9 +31,11 @@ protected:
             30);
     }
     json state() { return client->state(); }
-    // A script-side count of the page's key and non-primary button events.
+    // A page of nothing but a copy link, which records its key and button events.
     bool listen() {
-        return eval("window.__heard = []; ['keydown', 'mousedown', 'auxclick', 'contextmenu'].forEach(function (t) {"
+        return eval("document.body.innerHTML = '<p style=\\'height:2000px\\'><a id=\\'copy\\' "
+                    "href=\\'kelvacallback://copyLink?text=abc\\'>copy</a></p>';"
+                    " window.__heard = []; ['keydown', 'mousedown', 'auxclick', 'contextmenu'].forEach(function (t) {"
                     " addEventListener(t, function (e) { __heard.push(t + ':' + (e.key || e.button)); }, true); });"
                     " 'listening'") == "listening";
     }
@@ -89,9 +92,8 @@ TEST_F(WindowTest, InputReachesOnlyTheTopmostModal) {
     if (needsTools()) GTEST_SKIP() << "needs a display, xdotool and ImageMagick";
     ASSERT_TRUE(resizeWindow(320, 568));
     ASSERT_TRUE(sized(320, 568));
-    open(site.url("/bridge/"));
     ASSERT_TRUE(e2e::waitUntil([&] { return eval("document.readyState") == "complete"; }, 30));
-    ASSERT_TRUE(listen());
+    ASSERT_TRUE(listen()) << eval("document.body.innerHTML");
 
     // The page hears a key and a primary click while nothing covers it.
     ASSERT_TRUE(xdotool("mousemove 160 400 click 1 key x"));
@@ -103,20 +105,20 @@ TEST_F(WindowTest, InputReachesOnlyTheTopmostModal) {
     ASSERT_TRUE(xdotool("mousemove 160 400 click 2 click 3 click 9"));
     ASSERT_TRUE(xdotool("key x"));  // a marker that the clicks before it have been delivered
     ASSERT_TRUE(e2e::waitUntil([&] { return heard().dump().find("keydown:x") != std::string::npos; }, 10));
-    EXPECT_EQ(heard(), json({"keydown:x"})) << "no button but the first reaches the page";
+    EXPECT_EQ(heard(), "keydown:x") << "no button but the first reaches the page";
     auto shot = e2e::screenshot("window-after-right-click.png", site.scratch());
     EXPECT_TRUE(shot.valid());
 
     // A copy alert: Return goes nowhere (no second alert), Escape is its 确定.
-    ASSERT_EQ(eval("document.getElementById('copyLink').focus(), 'focused'"), "focused");
+    ASSERT_EQ(eval("document.getElementById('copy').focus(), 'focused'"), "focused");
     ASSERT_TRUE(eval("__heard = []; 'cleared'") == "cleared");
-    ASSERT_EQ(client->command("eval document.getElementById('copyLink').click(), 'clicked'"), "\"clicked\"");
+    ASSERT_EQ(eval("document.getElementById('copy').click(), 'clicked'"), "clicked");
     ASSERT_TRUE(alertShown(true));
     ASSERT_TRUE(client->waitForState([](const json& s) { return s["alert"]["transitioning"] == false; }, 10));
     ASSERT_TRUE(xdotool("key Return key Return key x click 2 click 3 click 8"));
     ASSERT_TRUE(xdotool("key Escape"));
     ASSERT_TRUE(alertShown(false));
-    EXPECT_EQ(heard(), json::array()) << "the page heard nothing under the alert";
+    EXPECT_EQ(heard(), "") << "the page heard nothing under the alert";
     EXPECT_FALSE(client->waitForState([](const json& s) { return s["alert"].is_object(); }, 1)) << "no second alert";
 
     // Alt+Left and the back button go back from a pushed screen; on a root page
@@ -128,7 +130,7 @@ TEST_F(WindowTest, InputReachesOnlyTheTopmostModal) {
     ASSERT_TRUE(xdotool("mousemove 160 300 click 8"));
     ASSERT_TRUE(backOnHome());
     ASSERT_TRUE(xdotool("key alt+Left"));
-    EXPECT_EQ(state()["tabs"][0], site.url("/bridge/"));
+    EXPECT_EQ(state()["tabs"][0], site.url("/?from=1")) << "the page's own history is not the back button";
 }
 
 }  // namespace
