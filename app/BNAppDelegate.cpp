@@ -4,6 +4,7 @@
 #include "app/update_check.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
+#include "kit/foundation/queue.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/text.h"
 #include "kit/foundation/user_defaults.h"
@@ -115,6 +116,7 @@ void BNAppDelegate::runApp() {
 
     gDeviceID = std::make_shared<RVQUser>()->getUUID();
 
+    RVQUser::forgetUnownedToken();
     auto& defaults = kit::UserDefaults::standard();
     gUserID = defaults.stringForKey("UserID").value_or("");
     gUserName = defaults.stringForKey("UserName").value_or("");
@@ -204,7 +206,7 @@ void BNAppDelegate::applicationDidBecomeActive(kit::Application& application) {
     application.setApplicationIconBadgeNumber(0);
     std::weak_ptr<BNAppDelegate> weakSelf = weak_from_this();
     kit::after(kit::Config::number("timing.updateCheckDelaySeconds"), [weakSelf] {
-        if (auto self = weakSelf.lock()) self->checkUpdate();
+        if (auto self = weakSelf.lock()) self->checkUpdateInBackground();
     });
     RVQReachabilityWatcher::sharedWatcher()->startListening();
 }
@@ -214,6 +216,23 @@ void BNAppDelegate::applicationDidEnterBackground(kit::Application&) {
 }
 
 void BNAppDelegate::checkUpdate() { CheckUpdate(); }
+
+void BNAppDelegate::checkUpdateInBackground() {
+    if (timedCheckOut_) {
+        kit::log("update check not started: the last one is still under way");
+        return;
+    }
+    timedCheckOut_ = true;
+    std::weak_ptr<BNAppDelegate> weakSelf = weak_from_this();
+    kit::offMainThread(
+        [] {
+            CheckUpdate();
+            return true;
+        },
+        [weakSelf](bool) {
+            if (auto self = weakSelf.lock()) self->timedCheckOut_ = false;
+        });
+}
 
 void BNAppDelegate::CheckUpdate() { UpdateCheck::CheckUpdate(); }
 
@@ -263,6 +282,8 @@ void BNAppDelegate::logoutWithApp() {
 }
 
 // --- Page host -----------------------------------------------------------------
+
+bool BNAppDelegate::isTabBarHidden() const { return tabBarController_ && tabBarController_->isTabBarHidden(); }
 
 void BNAppDelegate::setTabBarHidden(bool hidden) {
     if (tabBarController_) tabBarController_->setTabBarHidden(hidden);

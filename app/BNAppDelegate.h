@@ -81,13 +81,16 @@ public:
     // TabBarControllerDelegate: reloads the chosen tab's top page from the tab's address.
     void didSelectControllerAtIndex(TabBarController& controller, int index) override;
 
-    // The update timer's action (and the page host's check), and the class-level
-    // check it runs.
+    // The page host's check (on the caller's thread), and the class-level check it runs.
     void checkUpdate() override;
     static void CheckUpdate();
+    // The update timer's action: the check runs off the main thread; while one
+    // is out, the next timer's check does nothing.
+    void checkUpdateInBackground();
 
     // PageHost: the tab bar controller, the home page and the account screen.
     void setTabBarHidden(bool hidden) override;
+    bool isTabBarHidden() const override;
     int selectedTabIndex() const override;
     int tabCount() const override;
     void selectTab(int index) override;
@@ -108,4 +111,5 @@ private:
     std::array<std::shared_ptr<kit::NavigationController>, kTabCount> navs_;
     std::shared_ptr<kit::TutorialPagerController> viewController_;
     bool ranApp_ = false;
+    bool timedCheckOut_ = false;
 };

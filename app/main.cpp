@@ -18,24 +18,41 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: kelva [--config FILE] [--data-dir DIR] [ADDRESS...]\n"
+    "  --config FILE    configuration read over the built-in one and $XDG_CONFIG_HOME/kelva/config.json\n"
+    "  --data-dir DIR   where the client keeps its data (default $XDG_DATA_HOME/kelva)\n"
+    "  --help           print this and exit\n"
+    "  --version        print the version and exit\n";
+
 struct Options {
     std::optional<std::string> configFile;
     std::optional<std::string> dataDir;
     std::vector<char*> rest;  // the program name and incoming addresses
+    std::optional<int> exitNow;  // --help, --version or a bad option: the status to end with
 };
 
-std::optional<Options> readOptions(int argc, char** argv) {
+Options readOptions(int argc, char** argv) {
     Options options;
     options.rest.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--config" || arg == "--data-dir") && i + 1 < argc) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            options.exitNow = 0;
+            return options;
+        } else if (arg == "--version") {
+            std::printf("kelva %s\n", KELVA_VERSION);
+            options.exitNow = 0;
+            return options;
+        } else if ((arg == "--config" || arg == "--data-dir") && i + 1 < argc) {
             (arg == "--config" ? options.configFile : options.dataDir) = argv[++i];
         } else if (arg.find("://") != std::string::npos) {
             options.rest.push_back(argv[i]);
         } else {
-            std::fprintf(stderr, "usage: kelva [--config FILE] [--data-dir DIR] [ADDRESS...]\n");
-            return std::nullopt;
+            std::fputs(kUsage, stderr);
+            options.exitNow = 2;
+            return options;
         }
     }
     return options;
@@ -54,24 +71,25 @@ std::string applicationIdFor(const std::optional<std::string>& dataDir) {
 
 int main(int argc, char** argv) {
     auto options = readOptions(argc, argv);
-    if (!options) return 2;
+    if (options.exitNow) return *options.exitNow;
 
-    kit::Config::loadDefault(options->configFile);
-    if (options->dataDir) kit::Paths::setDataDir(*options->dataDir);
+    // Read and checked whole here, before the display opens: a fault ends the client.
+    kit::Config::loadDefault(options.configFile);
+    if (options.dataDir) kit::Paths::setDataDir(*options.dataDir);
     auto& defaults = kit::UserDefaults::standard();
     defaults.setSecretKeys({"QQToken"});  // the access token lives in the keyring
     defaults.loadFrom(kit::Paths::dataDir() + "/defaults.json");
     // One cookie store for the client's requests and its pages, kept across launches.
     kit::CookieStore::shared().persistIn(kit::Paths::dataDir() + "/Cookies/cookies.txt");
     int status = kit::gtk::runApplication(
-        static_cast<int>(options->rest.size()), options->rest.data(),
+        static_cast<int>(options.rest.size()), options.rest.data(),
         [] {
             kit::gtk::installDesktopServices();
             auto delegate = std::make_shared<BNAppDelegate>();
             if (TestAutomation::requested()) TestAutomation::start();
             return delegate;
         },
-        applicationIdFor(options->dataDir),
+        applicationIdFor(options.dataDir),
         // The device identifier goes into the user agent of the first page load;
         // its keyring read runs while the display opens instead of before that load.
         [] { RVQUser::readUUIDAhead(); });

@@ -1,5 +1,6 @@
 #include "app/test_automation.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "kit/foundation/notification_center.h"
 #include "kit/foundation/queue.h"
 #include "kit/ui/alert_panel.h"
+#include "kit/ui/application.h"
 #include "kit/ui/pasteboard.h"
 #include "kit/ui/refresh_control.h"
 #include "kit/ui/screen.h"
@@ -418,6 +420,25 @@ std::string perform(const std::string& line) {
     return found == verbs().end() ? "unknown command" : found->second(command);
 }
 
+// The commands that touch the window as a finger does.
+bool touchesTheWindow(const std::string& command) {
+    std::string verb = command.substr(0, command.find(' '));
+    for (const char* touching : {"tap", "alert-tap", "picker-cancel", "crop-use", "crop-cancel", "tap-text", "tap-bar"})
+        if (verb == touching) return true;
+    return false;
+}
+
+// A tester's finger waits for a screen to stop moving: a touch during a push or
+// pop is not taken. Polled from the reader thread, so the answers keep their order.
+void waitForTransitionsToEnd() {
+    for (int tries = 0; tries < 500; ++tries) {  // 10 s at most, then the touch goes anyway
+        bool moving = false;
+        kit::MainQueue::sync([&] { moving = kit::Application::shared().isIgnoringInteractionEvents(); });
+        if (!moving) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 void start() {
     kit::Application::shared().setURLOpener([](const std::string& url) {
         say("opened " + url);
@@ -429,7 +450,10 @@ void start() {
         &observer, kit::kWebViewDidFinishLoadNotification,
         [](const kit::Notification& note) { say("loaded " + note.userInfo.at("url")); });
     std::thread([] {
-        for (std::string line; std::getline(std::cin, line);) kit::MainQueue::async([line] { say(perform(line)); });
+        for (std::string line; std::getline(std::cin, line);) {
+            if (touchesTheWindow(line)) waitForTransitionsToEnd();
+            kit::MainQueue::async([line] { say(perform(line)); });
+        }
     }).detach();
 }
 

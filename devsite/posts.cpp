@@ -75,6 +75,7 @@ void memberPost(Exchange& x) {
 void upload(Exchange& x) {
     std::string mode = x.state.mode("upload");
     if (mode == "noanswer") return x.answerNothing();
+    if (mode == "stall") return x.stall();
     if (x.param("action") != "post_upload") {
         x.res.status = 400;
         return x.text("unknown action\n");
@@ -103,6 +104,7 @@ void uploaded(Exchange& x) {
 
 void versionInfo(Exchange& x) {
     if (x.state.mode("versioninfo") == "none") return x.answerNothing();
+    if (x.state.mode("versioninfo") == "stall") return x.stall();
     std::string xml = x.state.versionInfo().value_or(x.files["versioninfo.xml"]);
     x.res.set_content(replaceAll(xml, "{{host}}", x.host()), "text/xml; charset=utf-8");
 }

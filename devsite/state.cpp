@@ -15,8 +15,8 @@ const std::map<std::string, std::vector<std::string>>& State::modeTable() {
         {"applogin",
          {"ok", "plain", "garbage", "badescape", "notutf8", "array", "numbers", "noico", "noanswer", "stall", "drip"}},
         {"msgcount", {"ok", "garbage", "array", "numbers", "noanswer"}},
-        {"upload", {"ok", "fail", "short", "quote", "noanswer"}},
-        {"versioninfo", {"ok", "none"}},
+        {"upload", {"ok", "fail", "short", "quote", "noanswer", "stall"}},
+        {"versioninfo", {"ok", "none", "stall"}},
         {"share", {"ok", "fail", "garbage", "noanswer"}},
         {"wechat", {"ok", "fail", "noanswer"}},
     };

@@ -186,6 +186,11 @@ bool RVQUser::logout() {
     return true;
 }
 
+void RVQUser::forgetUnownedToken() {
+    auto& stored = kit::UserDefaults::standard();
+    if (!stored.objectForKey("QQOpenID")) stored.removeObject("QQToken");
+}
+
 bool RVQUser::loadSavedSession() {
     auto expiry = defaults().dateForKey("QQExpirationDate");
     if (!expiry || expiry->secondsSince1970 <= now()) return false;

@@ -5,8 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+#include "kit/foundation/run_loop.h"
+#include "kit/net/url_request.h"
 #include "kit/services/qq_login.h"
 #include "kit/services/qq_messaging.h"
 #include "member/LoginData.h"
@@ -39,8 +42,12 @@ public:
     // called for every later result of the login client.
     void loginQQWithCompletionHandler(LoginCompletion completion);
 
-    // Registers a finished QQ login with the site (blocks until answered).
-    void qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData);
+    // Registers a finished QQ login with the site: the post and the avatar fetch
+    // run off the main thread; done runs on the main thread once the session
+    // values are written (or the registration failed). While one registration is
+    // under way another does nothing (done is not called).
+    void qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData, kit::Task done = {});
+    static bool registrationUnderWay();
     // Fetches the unread count and level in the background when someone is logged in.
     void getUserinfoFromServer();
     // The unread-count answer (main thread).
@@ -49,13 +56,18 @@ public:
 
     bool logout();
     bool loadSavedSession();
+    // At start: a QQ token in the keyring that no stored session owns (no open id in
+    // the defaults file: the client ended between writing the two) is removed.
+    static void forgetUnownedToken();
     void addShareToQQZone(const std::string& url, const std::string& title, const std::string& description,
                           const std::string& image);
     std::string composeLoginUrl(const std::string& returnUrl);
 
-    // The site post body with the fixed boundary, and the request carrying it.
+    // The site post body, under siteFormBoundary of its values.
     static std::string siteFormBody(const std::vector<std::pair<std::string, std::optional<std::string>>>& fields);
-    static std::string siteFormBoundary();
+    // The site's fixed boundary; when one of `contents` holds it (a value could then
+    // start a part of its own), the fixed one with a suffix that none of them holds.
+    static std::string siteFormBoundary(const std::vector<std::string_view>& contents = {});
 
     const std::optional<std::vector<std::string>>& permissions() const { return permissions_; }
     const QQUserInfo& userInfo() const { return userInfo_; }
@@ -81,6 +93,8 @@ public:
     void hideHUD();
 
 private:
+    // The answer to the login post (main thread); false when it gives no login.
+    static bool registeredLogin(const kit::URLResult& result, const kit::Task& done);
     void callCompletionHandlerStatus(bool status, const std::optional<LoginData>& loginData);
     void internalAddShareToQQZone(const std::string& url, const std::string& title, const std::string& description,
                                   const std::string& image);

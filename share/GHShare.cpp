@@ -8,6 +8,7 @@
 
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
+#include "kit/foundation/queue.h"
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image.h"
 #include "kit/net/url.h"
@@ -17,9 +18,9 @@
 namespace {
 
 constexpr int kMaxPictureSide = 1024;
-constexpr long long kMaxPictureSourcePixels = 4096LL * 4096;
 
 using OptString = GHShare::OptString;
+using kit::ShareTarget;
 
 struct PanelRow {
     const char* caption;
@@ -106,6 +107,11 @@ void GHShare::setShareInfo(const OptString& img, const OptString& text, const Op
 }
 
 void GHShare::showSharePannel(const std::shared_ptr<kit::View>& view) {
+    // One panel at a time: a second request while one is up does nothing.
+    if (auto shown = panel_.lock(); shown && shown->isVisible()) {
+        kit::log("GHShare: share panel not shown: one is up");
+        return;
+    }
     std::vector<std::string> captions, icons;
     for (const auto& row : kRows) {
         captions.emplace_back(row.caption);
@@ -118,27 +124,58 @@ void GHShare::showSharePannel(const std::shared_ptr<kit::View>& view) {
 }
 
 std::optional<kit::ShareAttachment> GHShare::preparePicture(const OptString& img) const {
+    return pictureFor(img, kit::Paths::temporaryDir(), defaultShareImg(), pictureTimeoutSeconds_);
+}
+
+bool GHShare::needsFetch(const OptString& img) { return img && !img->empty() && isHttpAddress(*img); }
+
+std::optional<kit::ShareAttachment> GHShare::pictureFor(const OptString& img, const std::string& temporaryDir,
+                                                        const std::string& fallback, double timeoutSeconds) {
     std::string path;
-    if (img && !img->empty() && isHttpAddress(*img)) {
+    if (needsFetch(img)) {
         kit::URLRequest request;
         request.url = *img;
-        request.timeoutSeconds = pictureTimeoutSeconds_;
+        request.timeoutSeconds = timeoutSeconds;
+        request.maxAnswerBytes = kit::URLRequest::kPictureAnswerBytes;
         kit::URLResult result = kit::URLLoader::sendSynchronous(request);
         kit::ImagePtr image;
-        // The picture comes from anywhere: its size is read before decoding, one of
-        // more pixels than a share needs is refused and a large one decoded smaller.
+        // The picture comes from anywhere: its size is read before decoding and a
+        // large one is decoded at the size a share uses.
         if (!result.error && result.response)
-            image = kit::Image::fromData(result.data, kMaxPictureSide, kMaxPictureSourcePixels);
+            image = kit::Image::fromData(result.data, kMaxPictureSide, kit::Image::kMaxDecodedPixels);
         if (image) {
-            path = kit::format("%@/temp.png", kit::Paths::temporaryDir());
+            path = kit::format("%@/temp.png", temporaryDir);
             // A picture that could not be written goes without a picture: the file
             // there now is an earlier share's.
             auto png = kit::encodePNG(*image);
             if (!png || !writeAtomically(path, *png)) return std::nullopt;
         }
     }
-    if (path.empty()) path = defaultShareImg();
+    if (path.empty()) path = fallback;
     return kit::SharingClient::imageWithPath(path);
+}
+
+bool GHShare::withPicture(const OptString& img, PictureContinuation then) {
+    if (pictureOut_) {
+        kit::log("GHShare: share not sent: an earlier share still fetches its picture");
+        return false;
+    }
+    if (!needsFetch(img)) {
+        then(preparePicture(img));
+        return true;
+    }
+    // The fetch waits on the network: it runs off the main thread, and the share
+    // goes on there once the picture is ready.
+    pictureOut_ = true;
+    kit::offMainThread(
+        [img, dir = kit::Paths::temporaryDir(), fallback = defaultShareImg(), seconds = pictureTimeoutSeconds_] {
+            return pictureFor(img, dir, fallback, seconds);
+        },
+        [self = shared_from_this(), then = std::move(then)](const std::optional<kit::ShareAttachment>& picture) {
+            self->pictureOut_ = false;
+            then(picture);
+        });
+    return true;
 }
 
 void GHShare::send(const kit::ShareContent& content, kit::ShareTarget target) {
@@ -147,41 +184,46 @@ void GHShare::send(const kit::ShareContent& content, kit::ShareTarget target) {
 
 void GHShare::didSelectItemAtIndex(kit::SharePanel&, int index) {
     if (static_cast<unsigned>(index) > 5) return;
-    const PanelRow& row = kRows[static_cast<std::size_t>(index)];
+    if (pictureOut_) {
+        kit::log("GHShare: share not sent: an earlier share still fetches its picture");
+        return;
+    }
+    const ShareTarget target = kRows[static_cast<std::size_t>(index)].target;
 
     if (needsDefault(strShareImg_)) strShareImg_ = defaultShareImg();
     if (needsDefault(strShareText_)) strShareText_ = defaultShareText();
     if (needsDefault(strShareLink_)) strShareLink_ = defaultShareLink();
 
-    auto picture = preparePicture(strShareImg_);
-    kit::ShareContent content;
-    switch (index) {
-    case 0:
-        content = kit::SharingClient::content(strShareText_, strShareText_, picture, strShareTitle_, strShareLink_,
-                                              strShareText_, kit::ShareContentType::News);
-        break;
-    case 1:
-        content = kit::SharingClient::content(strShareText_, strShareText_, picture, strShareText_, strShareLink_,
-                                              strShareText_, kit::ShareContentType::News);
-        break;
-    default: {
-        std::string body = textFollowedByLink(strShareText_, strShareLink_);
-        content = kit::SharingClient::content(body, body, picture, strShareTitle_, strShareLink_, strShareText_,
-                                              kit::ShareContentType::Text);
-        break;
-    }
-    }
-    send(content, row.target);
-    kit::log("%d", index);
+    // The values of this choice, whatever a screen sets while the picture comes.
+    withPicture(strShareImg_, [self = shared_from_this(), index, target, text = strShareText_, link = strShareLink_,
+                               title = strShareTitle_](const std::optional<kit::ShareAttachment>& picture) {
+        kit::ShareContent content;
+        switch (index) {
+        case 0:
+            content = kit::SharingClient::content(text, text, picture, title, link, text, kit::ShareContentType::News);
+            break;
+        case 1:
+            content = kit::SharingClient::content(text, text, picture, text, link, text, kit::ShareContentType::News);
+            break;
+        default: {
+            std::string body = textFollowedByLink(text, link);
+            content = kit::SharingClient::content(body, body, picture, title, link, text, kit::ShareContentType::Text);
+            break;
+        }
+        }
+        self->send(content, target);
+        kit::log("%d", index);
+    });
 }
 
 void GHShare::didCancel(kit::SharePanel&) { kit::log("GHShare: share panel cancelled"); }
 
 void GHShare::shareToFriends(const OptString& text, const OptString& img, const OptString& link,
                              const OptString& title) {
-    auto picture = preparePicture(img);
-    send(kit::SharingClient::content(text, text, picture, title, link, text, kit::ShareContentType::News),
-         kit::ShareTarget::WeChatTimeline);
+    withPicture(img, [self = shared_from_this(), text, link, title](const std::optional<kit::ShareAttachment>& picture) {
+        self->send(kit::SharingClient::content(text, text, picture, title, link, text, kit::ShareContentType::News),
+                   kit::ShareTarget::WeChatTimeline);
+    });
 }
 
 void GHShare::shareToWeixin(const OptString& text, const OptString& img, const OptString& link,
@@ -191,8 +233,9 @@ void GHShare::shareToWeixin(const OptString& text, const OptString& img, const O
 }
 
 void GHShare::shareToQZone(const OptString& text, const OptString& img, const OptString& link, const OptString& title) {
-    auto picture = preparePicture(img);
-    std::string body = textFollowedByLink(text, link);
-    send(kit::SharingClient::content(body, body, picture, title, link, text, kit::ShareContentType::Text),
-         kit::ShareTarget::QZone);
+    withPicture(img, [self = shared_from_this(), text, link, title](const std::optional<kit::ShareAttachment>& picture) {
+        std::string body = textFollowedByLink(text, link);
+        self->send(kit::SharingClient::content(body, body, picture, title, link, text, kit::ShareContentType::Text),
+                   kit::ShareTarget::QZone);
+    });
 }

@@ -4,6 +4,7 @@
 // Three further entries serve the page bridge: they send what a page passes
 // straight to the WeChat timeline or to QZone, without the panel and without
 // filling defaults. Main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ public:
 
     // Replaces all four values as given (absent stays absent).
     void setShareInfo(const OptString& img, const OptString& text, const OptString& link, const OptString& title);
-    // A new panel each time; it covers the window's root view whatever view is passed.
+    // A new panel, unless one is up; it covers the window's root view whatever view is passed.
     void showSharePannel(const std::shared_ptr<kit::View>& view);
 
     // Page bridge entries: text first, picture second. No defaults, fields untouched.
@@ -53,9 +54,11 @@ public:
 
     // The picture of a share: the page-given address fetched (http and https only)
     // and written as "temp.png" in the temporary folder, else the resource picture;
-    // no attachment when no file is at the chosen path.
+    // no attachment when no file is at the chosen path. Waits for the fetch.
     std::optional<kit::ShareAttachment> preparePicture(const OptString& img) const;
-    // How long the picture fetch may block the caller.
+    // Whether a share's picture is being fetched; no other share starts meanwhile.
+    bool pictureUnderWay() const { return pictureOut_; }
+    // How long the picture fetch may take.
     double pictureTimeoutSeconds() const { return pictureTimeoutSeconds_; }
     void setPictureTimeoutSeconds(double seconds) { pictureTimeoutSeconds_ = seconds; }
 
@@ -63,6 +66,15 @@ public:
     std::shared_ptr<kit::SharePanel> currentPanel() const { return panel_.lock(); }
 
 private:
+    using PictureContinuation = std::function<void(const std::optional<kit::ShareAttachment>&)>;
+    static bool needsFetch(const OptString& img);
+    // preparePicture with everything it reads handed in: runs on any thread.
+    static std::optional<kit::ShareAttachment> pictureFor(const OptString& img, const std::string& temporaryDir,
+                                                          const std::string& fallback, double timeoutSeconds);
+    // Runs then with the share's picture: at once when nothing is fetched, else on
+    // the main thread once the fetch (off the main thread) has ended. False, and
+    // nothing runs, while an earlier fetch is under way.
+    bool withPicture(const OptString& img, PictureContinuation then);
     void send(const kit::ShareContent& content, kit::ShareTarget target);
 
     OptString strShareImg_;
@@ -71,4 +83,5 @@ private:
     OptString strShareTitle_;
     std::weak_ptr<kit::SharePanel> panel_;
     double pictureTimeoutSeconds_ = 15;
+    bool pictureOut_ = false;
 };

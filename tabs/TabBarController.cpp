@@ -57,12 +57,15 @@ void TabBarController::setSelectedViewController(const std::shared_ptr<kit::View
         return;
     }
     auto incomingView = controller ? controller->view() : nullptr;  // loaded before it hears it appears
-    // Children are not registered with the window, so they hear their appearance from here.
+    // Children are not registered with the window, so they hear their appearance
+    // from here. Chosen while this controller is coming on screen, the new child
+    // comes with it: its did-appear follows with ours.
     bool passAppearance = visible_;
-    if (passAppearance && outgoing) outgoing->beginAppearance(false, false);
-    if (passAppearance && controller) controller->beginAppearance(true, false);
+    bool joinAppearance = appearing_ && !visible_;
+    if ((passAppearance || joinAppearance) && outgoing) outgoing->beginAppearance(false, false);
+    if ((passAppearance || joinAppearance) && controller) controller->beginAppearance(true, false);
     tabBarView_->setContentView(incomingView);
-    if (passAppearance && outgoing) outgoing->endAppearance(false, false);
+    if ((passAppearance || joinAppearance) && outgoing) outgoing->endAppearance(false, false);
     if (passAppearance && controller) controller->endAppearance(true, false);
 
     auto it = std::find(viewControllers_.begin(), viewControllers_.end(), controller);
@@ -109,15 +112,18 @@ void TabBarController::loadTabs() {
 // Appearance --------------------------------------------------------------------
 
 void TabBarController::viewWillAppear(bool animated) {
+    appearing_ = true;
     if (selectedViewController_) selectedViewController_->beginAppearance(true, animated);
 }
 
 void TabBarController::viewDidAppear(bool animated) {
+    appearing_ = false;
     if (selectedViewController_) selectedViewController_->endAppearance(true, animated);
     visible_ = true;
 }
 
 void TabBarController::viewWillDisappear(bool animated) {
+    appearing_ = false;
     if (selectedViewController_) selectedViewController_->beginAppearance(false, animated);
 }
 

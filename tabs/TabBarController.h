@@ -55,6 +55,7 @@ public:
 
     // At once, sliding towards the right to hide and from the left to show.
     void setTabBarHidden(bool hidden);
+    bool isTabBarHidden() const { return tabBarView_ && tabBarView_->isTabBarHidding(); }
     // direction 1: forward (a push), 0: back. Slides over slideDuration when animated.
     void hideTabBar(int direction, bool animated);
     void showTabBar(int direction, bool animated);
@@ -86,6 +87,7 @@ private:
 
     std::optional<Controllers> prevViewControllers_;
     bool visible_ = false;
+    bool appearing_ = false;  // between this controller's own will-appear and did-appear
     std::shared_ptr<TabBar> tabBar_;
     std::shared_ptr<TabBarView> tabBarView_;
     unsigned tabBarHeight_;

@@ -13,6 +13,7 @@ public:
     virtual ~PageHost() = default;
 
     virtual void setTabBarHidden(bool hidden) = 0;
+    virtual bool isTabBarHidden() const { return false; }
     // -1 when there are no tabs.
     virtual int selectedTabIndex() const = 0;
     virtual int tabCount() const = 0;

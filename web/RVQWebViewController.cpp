@@ -249,8 +249,10 @@ void RVQWebViewController::startQQLogin() {
 
 void RVQWebViewController::qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData) {
     if (!status) return;
-    RVQUser::sharedUser()->qqLoginCompleteStatus(status, loginData);
-    if (auto host = pageHost_.lock()) host->passLoginToHomePage(loginData);
+    // The home page hears of the login also when this page has gone meanwhile.
+    RVQUser::sharedUser()->qqLoginCompleteStatus(status, loginData, [host = pageHost_, loginData] {
+        if (auto pageHost = host.lock()) pageHost->passLoginToHomePage(loginData);
+    });
 }
 
 std::optional<std::string> RVQWebViewController::decodeFromPercentEscapeString(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include "kit/graphics/image.h"
+#include "kit/net/url_request.h"
 #include "kit/ui/image_picker.h"
 #include "kit/ui/label.h"
 #include "kit/ui/scroll_view.h"
@@ -148,9 +149,13 @@ public:
     // redrawn smaller, at scale 1.
     static kit::ImagePtr uploadSizedImage(const kit::ImagePtr& picture);
     // Posts the picture as a JPEG to the site's forum and hands the stored
-    // picture's path to the page's editor; an alert tells of any failure. Blocks
-    // until the site answers or the loader's time-out passes.
+    // picture's path to the page's editor; an alert tells of any failure. The post
+    // runs off the main thread; while it is out the page opens no picker and
+    // starts no second upload.
     void imageUpload(const kit::ImagePtr& image);
+    bool uploadUnderWay() const { return uploadOut_; }
+    // The page's view is in the window and no other screen of its stack is over it.
+    bool isOnScreen();
 
     // kit::ImagePickerControllerDelegate
     void willShowViewController(kit::NavigationController& navigationController,
@@ -172,6 +177,9 @@ private:
     void rebuildNavigationBar();
     void loadURL(const std::string& address);
     void openPicker(kit::ImagePickerSourceType sourceType);
+    // The picker has gone (picked or cancelled): the strip as it was before.
+    void restoreTabBarAfterPicker();
+    void uploaded(const kit::URLResult& result);
     std::shared_ptr<RVQWebViewController> self();
 
     std::shared_ptr<kit::ScrollView> currentScrollView_;
@@ -195,4 +203,6 @@ private:
     std::shared_ptr<kit::ProgressHUD> HUD_;
     std::weak_ptr<PageHost> pageHost_;
     std::shared_ptr<kit::ImagePickerController> picker_library_;
+    bool tabBarHiddenBeforePicker_ = false;
+    bool uploadOut_ = false;
 };

@@ -3,6 +3,7 @@
 // forum as a JPEG; the stored picture's path goes back to the page's editor.
 #include <cmath>
 #include "kit/foundation/log.h"
+#include "kit/foundation/queue.h"
 #include "kit/foundation/text.h"
 #include "kit/graphics/codecs.h"
 #include "kit/net/url_loader.h"
@@ -58,6 +59,12 @@ void RVQWebViewController::openCamera() {
     openPicker(kit::ImagePickerSourceType::Camera);
 }
 
+bool RVQWebViewController::isOnScreen() {
+    if (!isViewLoaded() || !view()->window() || presentedViewController()) return false;
+    auto navigation = navigationController();
+    return !navigation || navigation->topViewController().get() == this;
+}
+
 void RVQWebViewController::openPicker(kit::ImagePickerSourceType sourceType) {
     // A page's script can ask again while the picker is up: the one shown stays
     // the one kept, so its camera button and its end act on itself.
@@ -65,6 +72,20 @@ void RVQWebViewController::openPicker(kit::ImagePickerSourceType sourceType) {
         kit::log("picker not opened: the page already shows a screen over it");
         return;
     }
+    // A page out of sight (another tab, or under a pushed screen) would put the
+    // picker over a page the user is not looking at.
+    if (!isOnScreen()) {
+        kit::log("picker not opened: the page is not on screen");
+        return;
+    }
+    if (uploadOut_) {
+        kit::log("picker not opened: the page's upload is still under way");
+        return;
+    }
+    tabBarHiddenBeforePicker_ = [&] {
+        auto host = pageHost_.lock();
+        return host && host->isTabBarHidden();
+    }();
     setTabBarHidden(true);
     picker_library_ = std::make_shared<kit::ImagePickerController>();
     picker_library_->setSourceType(sourceType);
@@ -72,6 +93,8 @@ void RVQWebViewController::openPicker(kit::ImagePickerSourceType sourceType) {
     picker_library_->setDelegate(std::static_pointer_cast<RVQWebViewController>(shared_from_this()));
     presentViewController(picker_library_, true);
 }
+
+void RVQWebViewController::restoreTabBarAfterPicker() { setTabBarHidden(tabBarHiddenBeforePicker_); }
 
 void RVQWebViewController::willShowViewController(kit::NavigationController& navigationController,
                                                   const std::shared_ptr<kit::ViewController>& viewController, bool) {
@@ -93,7 +116,7 @@ void RVQWebViewController::changeToSourceCamera() {
 }
 
 void RVQWebViewController::imagePickerControllerDidCancel(kit::ImagePickerController& picker) {
-    setTabBarHidden(false);
+    restoreTabBarAfterPicker();
     std::weak_ptr<RVQWebViewController> weak = std::static_pointer_cast<RVQWebViewController>(shared_from_this());
     picker.dismissViewController(true, [weak] {
         if (auto page = weak.lock()) page->picker_library_.reset();
@@ -102,7 +125,7 @@ void RVQWebViewController::imagePickerControllerDidCancel(kit::ImagePickerContro
 
 void RVQWebViewController::didFinishPickingMediaWithInfo(kit::ImagePickerController& picker,
                                                          const kit::PickedMedia& info) {
-    setTabBarHidden(false);
+    restoreTabBarAfterPicker();
     kit::ImagePtr image = uploadSizedImage(info.editedImage);
     std::weak_ptr<RVQWebViewController> weak = std::static_pointer_cast<RVQWebViewController>(shared_from_this());
     picker.dismissViewController(true, [weak, image] {
@@ -126,6 +149,10 @@ kit::ImagePtr RVQWebViewController::uploadSizedImage(const kit::ImagePtr& pictur
 }
 
 void RVQWebViewController::imageUpload(const kit::ImagePtr& image) {
+    if (uploadOut_) {
+        kit::log("upload not started: the page's earlier upload is still under way");
+        return;
+    }
     // Without a picture nothing is sent; the page has been told of an upload, so
     // the user hears that it failed.
     auto jpeg = image ? kit::encodeJPEG(*image, 0.5f) : std::nullopt;
@@ -146,7 +173,16 @@ void RVQWebViewController::imageUpload(const kit::ImagePtr& image) {
     request.body += *jpeg;
     request.body += kit::format("\r\n--%@\r\n", boundary);
 
-    auto result = kit::URLLoader::sendSynchronous(request);
+    uploadOut_ = true;
+    std::weak_ptr<RVQWebViewController> weak = self();
+    kit::offMainThread([request] { return kit::URLLoader::sendSynchronous(request); },
+                       [weak](const kit::URLResult& result) {
+                           if (auto page = weak.lock()) page->uploaded(result);
+                       });
+}
+
+void RVQWebViewController::uploaded(const kit::URLResult& result) {
+    uploadOut_ = false;
     auto path = result.response ? uploadedPath(result.data) : std::nullopt;
     if (!path) {
         showUploadFailure();

@@ -1,14 +1,20 @@
 #include "kit/foundation/config.h"
 
+#include "kit/foundation/config_keys.h"
+
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -23,10 +29,13 @@ json merged = json::object();
 std::vector<std::string> loadedFiles;
 std::map<std::string, std::string> sourceOfKey;  // dotted key -> file that gave it
 
-[[noreturn]] void fail(const std::string& file, const std::string& key) {
-    if (key.empty()) logLine(format("kelva: configuration %@: missing or malformed file", file));
-    else logLine(format("kelva: configuration %@: missing or invalid key %@", file, key));
+[[noreturn]] void stop(const std::string& file, const std::string& problem) {
+    logLine(format("kelva: configuration %@: %@", file, problem));
     std::exit(2);
+}
+
+[[noreturn]] void fail(const std::string& file, const std::string& key, const std::string& expected = "") {
+    stop(file, format("missing or invalid key %@%@", key, expected.empty() ? "" : " (" + expected + ")"));
 }
 
 void recordSources(const json& value, const std::string& key, const std::string& file) {
@@ -48,11 +57,25 @@ void mergeInto(json& target, const json& source, const std::string& prefix, cons
 }
 
 json readFile(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) fail(file, "");
-    json document = json::parse(in, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) fail(file, "");
-    return document;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) stop(file, format("cannot read the file: %@", std::strerror(errno)));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        json document = json::parse(text);
+        if (!document.is_object()) stop(file, "malformed: the file must hold one JSON object");
+        return document;
+    } catch (const json::parse_error& error) {
+        // error.byte counts from 1 and names the byte where reading stopped.
+        std::size_t at = std::min<std::size_t>(error.byte ? error.byte - 1 : 0, text.size());
+        int line = 1;
+        std::size_t lineStart = 0;
+        for (std::size_t i = 0; i < at; ++i)
+            if (text[i] == '\n') {
+                ++line;
+                lineStart = i + 1;
+            }
+        stop(file, format("malformed JSON at line %d, column %d", line, static_cast<int>(at - lineStart + 1)));
+    }
 }
 
 std::string defaultsFile() { return Paths::resourcesDir() + "/config.json"; }
@@ -114,6 +137,7 @@ void loadDefault(const std::optional<std::string>& commandLineFile) {
     if (std::filesystem::exists(user, ec)) files.push_back(user);
     if (commandLineFile) files.push_back(*commandLineFile);
     load(files);
+    check();
 }
 
 namespace {
@@ -143,6 +167,31 @@ void setValueForTesting(const std::string& key, json value) {
     *node = std::move(value);
 }
 }  // namespace
+
+namespace {
+// What no rule names: a misspelt key the client would never read.
+void warnOfUnknownKeys(const json& section, const std::string& prefix) {
+    for (auto it = section.begin(); it != section.end(); ++it) {
+        std::string key = prefix.empty() ? it.key() : prefix + "." + it.key();
+        if (isSectionOfRules(key) && it->is_object()) warnOfUnknownKeys(*it, key);
+        else if (!ruleFor(key)) logLine(format("kelva: configuration %@: unknown key %@ (ignored)", blame(key), key));
+    }
+}
+}  // namespace
+
+void check() {
+    std::lock_guard lock(configMutex);
+    ensureLoaded();
+    for (const auto& rule : keyRules()) {
+        const json* value = find(rule.key);
+        if (!value) {
+            if (rule.required) fail(blame(rule.key), rule.key, "missing");
+            continue;
+        }
+        if (auto problem = problemWith(rule, *value)) fail(blame(rule.key), rule.key, *problem);
+    }
+    warnOfUnknownKeys(merged, "");
+}
 
 std::string string(const std::string& key) {
     return required(key, [](const json& v) { return v.is_string(); }).get<std::string>();

@@ -75,4 +75,7 @@ namespace BackgroundQueue {
 void async(Task fn) { g_thread_pool_push(backgroundPool(), new Task(std::move(fn)), nullptr); }
 
 }  // namespace BackgroundQueue
+
+void startThread(Task fn) { std::thread(std::move(fn)).detach(); }
+
 }  // namespace kit

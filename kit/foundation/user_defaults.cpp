@@ -10,11 +10,13 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -28,6 +30,16 @@ using nlohmann::json;
 
 constexpr const char* kSecretService = "com.kelva.kelva.defaults";
 constexpr double kSaveDelaySeconds = 0.5;
+
+// A stored real read as an integer: its whole part, the nearest end of the range
+// for one outside it (a cast there is undefined), 0 for NaN.
+std::int64_t saturatedInteger(double value) {
+    constexpr double twoTo63 = 9223372036854775808.0;
+    if (std::isnan(value)) return 0;
+    if (value >= twoTo63) return std::numeric_limits<std::int64_t>::max();
+    if (value < -twoTo63) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
 
 struct Store {
     std::recursive_mutex mutex;
@@ -248,7 +260,7 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
     if (!value) return 0;
     if (auto* v = std::get_if<std::string>(&*value)) return leadingInteger(*v);
     if (auto* v = std::get_if<std::int64_t>(&*value)) return *v;
-    if (auto* v = std::get_if<double>(&*value)) return static_cast<std::int64_t>(*v);
+    if (auto* v = std::get_if<double>(&*value)) return saturatedInteger(*v);
     if (auto* v = std::get_if<bool>(&*value)) return *v ? 1 : 0;
     return 0;
 }

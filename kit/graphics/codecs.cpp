@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include "kit/foundation/glib_owner.h"
 #include "kit/graphics/photo.h"
 #include "kit/graphics/surface_pixels.h"
@@ -58,6 +60,109 @@ std::optional<std::string> save(GdkPixbuf* pixbuf, const char* type, const char*
     return std::string(bytes.get(), size);
 }
 
+enum class PictureFormat { PNG, JPEG, GIF, Other };
+
+PictureFormat pictureFormatOf(std::string_view bytes) {
+    if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return PictureFormat::PNG;
+    if (bytes.starts_with("\xFF\xD8\xFF")) return PictureFormat::JPEG;
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return PictureFormat::GIF;
+    return PictureFormat::Other;
+}
+
+// A GIF cut after its first image and closed: GdkPixbuf decodes every frame of
+// an animation it is given. Absent when the bytes end before the first image does.
+std::optional<std::string> firstGIFFrame(std::string_view gif) {
+    std::size_t at = 13;  // signature and logical screen descriptor
+    auto colorTableAfter = [&](std::size_t flagsAt) {
+        unsigned flags = static_cast<unsigned char>(gif[flagsAt]);
+        return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0u;
+    };
+    auto skipSubBlocks = [&] {
+        while (at < gif.size()) {
+            std::size_t length = static_cast<unsigned char>(gif[at]);
+            at += 1 + length;
+            if (length == 0) return at <= gif.size();
+        }
+        return false;
+    };
+    if (gif.size() < at) return std::nullopt;
+    at += colorTableAfter(10);
+    while (at < gif.size()) {
+        char block = gif[at];
+        if (block == 0x21) {  // an extension: its label, then sub-blocks
+            at += 2;
+            if (!skipSubBlocks()) return std::nullopt;
+        } else if (block == 0x2C) {  // the image: descriptor, colour table, code size, data
+            if (at + 10 > gif.size()) return std::nullopt;
+            at += 10 + colorTableAfter(at + 9) + 1;
+            if (!skipSubBlocks()) return std::nullopt;
+            return std::string(gif.substr(0, at)) + '\x3B';
+        } else {
+            return std::nullopt;  // the trailer or garbage before any image
+        }
+    }
+    return std::nullopt;
+}
+
+// The pixels a decoder makes for a w x h picture asked to fit maxSide: JPEG's decodes
+// at 1/2, 1/4 or 1/8 while that still covers the size asked; the others decode whole.
+long long decodedPixels(const char* type, int width, int height, int maxSide) {
+    int denom = 1;
+    if (type && std::string_view(type) == "jpeg" && maxSide > 0)
+        for (int d : {8, 4, 2})
+            if ((std::max(width, height) + d - 1) / d >= maxSide) {
+                denom = d;
+                break;
+            }
+    return static_cast<long long>((width + denom - 1) / denom) * ((height + denom - 1) / denom);
+}
+
+// `type` names GdkPixbuf's loader, or null to let GdkPixbuf tell the format. The
+// size is read from the header before any pixel is decoded: a picture whose decoding
+// would make more than maxDecodedPixels is refused, a larger one than maxSide
+// decoded scaled down to fit (0: no limit).
+ImagePtr decodeLimited(std::string_view bytes, const char* type, int maxSide, long long maxDecodedPixels) {
+    if (bytes.empty()) return nullptr;
+    GObjectOwner<GdkPixbufLoader> loader(type ? gdk_pixbuf_loader_new_with_type(type, nullptr)
+                                              : gdk_pixbuf_loader_new());
+    if (!loader) return nullptr;
+    struct Limits {
+        const char* type;
+        int maxSide;
+        long long maxDecodedPixels;
+        bool refused = false;
+    } limits{type, maxSide, maxDecodedPixels};
+    if (maxSide > 0 || maxDecodedPixels > 0) {
+        // Called with the size from the picture's header, before its pixels are
+        // decoded: a size of 0 x 0 makes the loader stop without allocating them.
+        g_signal_connect(
+            loader.get(), "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
+                auto* limits = static_cast<Limits*>(data);
+                if (width <= 0 || height <= 0 ||
+                    (limits->maxDecodedPixels > 0 &&
+                     decodedPixels(limits->type, width, height, limits->maxSide) > limits->maxDecodedPixels)) {
+                    limits->refused = true;
+                    gdk_pixbuf_loader_set_size(l, 0, 0);
+                    return;
+                }
+                if (limits->maxSide > 0 && std::max(width, height) > limits->maxSide) {
+                    double factor = static_cast<double>(limits->maxSide) / std::max(width, height);
+                    gdk_pixbuf_loader_set_size(l, std::max(1, static_cast<int>(std::lround(width * factor))),
+                                               std::max(1, static_cast<int>(std::lround(height * factor))));
+                }
+            }),
+            &limits);
+    }
+    bool ok =
+        gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
+    GdkPixbuf* pixbuf = ok && !limits.refused ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    if (!pixbuf) return nullptr;
+    // Photos carry their rotation in EXIF; show them upright.
+    GObjectOwner<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(pixbuf));
+    return upright ? imageFromPixbuf(upright.get()) : nullptr;
+}
+
 }  // namespace
 
 cairo_surface_t* detail::surfaceFromPixbuf(GdkPixbuf* pixbuf) {
@@ -93,44 +198,21 @@ cairo_surface_t* detail::surfaceFromPixbuf(GdkPixbuf* pixbuf) {
     return surface;
 }
 
-ImagePtr Image::fromData(std::string_view bytes) { return fromData(bytes, 0, 0); }
+ImagePtr Image::fromData(std::string_view bytes) { return decodeLimited(bytes, nullptr, 0, 0); }
 
-ImagePtr Image::fromData(std::string_view bytes, int maxSide, long long maxSourcePixels) {
-    if (bytes.empty()) return nullptr;
-    GObjectOwner<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
-    struct Limits {
-        int maxSide;
-        long long maxSourcePixels;
-        bool refused = false;
-    } limits{maxSide, maxSourcePixels};
-    if (maxSide > 0 || maxSourcePixels > 0) {
-        // Called with the size from the picture's header, before its pixels are
-        // decoded: a size of 0 x 0 makes the loader stop without allocating them.
-        g_signal_connect(
-            loader.get(), "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int width, int height, gpointer data) {
-                auto* limits = static_cast<Limits*>(data);
-                if (width <= 0 || height <= 0 ||
-                    (limits->maxSourcePixels > 0 && static_cast<long long>(width) * height > limits->maxSourcePixels)) {
-                    limits->refused = true;
-                    gdk_pixbuf_loader_set_size(l, 0, 0);
-                    return;
-                }
-                if (limits->maxSide > 0 && std::max(width, height) > limits->maxSide) {
-                    double factor = static_cast<double>(limits->maxSide) / std::max(width, height);
-                    gdk_pixbuf_loader_set_size(l, std::max(1, static_cast<int>(std::lround(width * factor))),
-                                               std::max(1, static_cast<int>(std::lround(height * factor))));
-                }
-            }),
-            &limits);
+ImagePtr Image::fromData(std::string_view bytes, int maxSide, long long maxDecodedPixels) {
+    // Only the three picture formats of the web, told by their first bytes: GdkPixbuf
+    // would take anything it has a loader for (SVG, animations, ...), at any cost.
+    switch (pictureFormatOf(bytes)) {
+    case PictureFormat::PNG: return decodeLimited(bytes, "png", maxSide, maxDecodedPixels);
+    case PictureFormat::JPEG: return decodeLimited(bytes, "jpeg", maxSide, maxDecodedPixels);
+    case PictureFormat::GIF: {
+        auto first = firstGIFFrame(bytes);
+        return first ? decodeLimited(*first, "gif", maxSide, maxDecodedPixels) : nullptr;
     }
-    bool ok =
-        gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
-    ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
-    GdkPixbuf* pixbuf = ok && !limits.refused ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    if (!pixbuf) return nullptr;
-    // Photos carry their rotation in EXIF; show them upright.
-    GObjectOwner<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(pixbuf));
-    return upright ? imageFromPixbuf(upright.get()) : nullptr;
+    case PictureFormat::Other: return nullptr;
+    }
+    return nullptr;
 }
 
 ImagePtr Image::fromFile(const std::string& path) {
@@ -141,7 +223,15 @@ ImagePtr Image::fromFile(const std::string& path) {
 }
 
 ImagePtr Image::photoFromData(std::string bytes) {
-    if (!detail::Photo::isJPEG(bytes)) return fromData(bytes);
+    if (!detail::Photo::isJPEG(bytes)) {
+        // Other formats decode whole: bounded as a picture from the network is, and
+        // an animation gives its first frame.
+        if (pictureFormatOf(bytes) == PictureFormat::GIF) {
+            auto first = firstGIFFrame(bytes);
+            return first ? decodeLimited(*first, "gif", 0, kMaxDecodedPixels) : nullptr;
+        }
+        return decodeLimited(bytes, nullptr, 0, kMaxDecodedPixels);
+    }
     auto photo = detail::Photo::open(std::move(bytes));
     if (!photo) return nullptr;
     ImagePtr image(new Image(nullptr, 1, ImageOrientation::Up));

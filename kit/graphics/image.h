@@ -35,13 +35,19 @@ public:
     static void setNamedScale(float screenScale);
     static ImagePtr fromFile(const std::string& path);  // PNG, JPEG, ...; nullptr when unreadable
     static ImagePtr fromData(std::string_view bytes);   // nullptr when the bytes are no image
-    // Pictures from outside: the size is read before any pixel is decoded. A
-    // picture of more than maxSourcePixels is refused (nullptr); a larger one
-    // than maxSide on either side is decoded scaled down to fit, keeping its shape.
-    static ImagePtr fromData(std::string_view bytes, int maxSide, long long maxSourcePixels);
+    // Pictures from the network: PNG, JPEG or GIF (its first frame), told by their
+    // first bytes; anything else is no picture. The size is read before any pixel is
+    // decoded: a larger one than maxSide on either side is decoded scaled down to fit,
+    // keeping its shape, and one whose decoding would make more than maxDecodedPixels
+    // is refused (a JPEG decodes at down to 1/8 of its size, so a larger one fits).
+    static ImagePtr fromData(std::string_view bytes, int maxSide, long long maxDecodedPixels);
+    // The most pixels any decoding of an outside picture makes: an ordinary camera
+    // picture (6000 x 4000) in any format; about 100 MB while it is decoded.
+    static constexpr long long kMaxDecodedPixels = 25'000'000;
     // Pictures from a camera or a photo library: a JPEG stays compressed until it is
     // drawn or read (upright by its EXIF orientation, like fromData); other formats
-    // are decoded at once. nullptr when the bytes are no image.
+    // are decoded at once, refused past kMaxDecodedPixels. nullptr when the bytes
+    // are no image.
     static ImagePtr photoFromData(std::string bytes);
     static ImagePtr photoFromFile(const std::string& path);
 

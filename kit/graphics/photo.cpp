@@ -19,6 +19,36 @@ bool swapsSides(GdkPixbuf* pixbuf) {
     return value && value[0] >= '5' && value[0] <= '8' && value[1] == '\0';
 }
 
+// Whether the picture's own data runs to its end-of-image marker. The decoder
+// fills a cut-off picture with grey without a word, so the markers are walked:
+// segments by their lengths, the compressed data up to the next marker.
+bool reachesEndOfImage(const std::string& bytes) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t i = 2;  // after the start-of-image marker
+    while (i + 1 < bytes.size()) {
+        if (at(i) != 0xFF) return false;
+        unsigned char marker = at(i + 1);
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9) return true;
+        i += 2;
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
+        if (i + 1 >= bytes.size()) return false;
+        std::size_t length = std::size_t(at(i)) << 8 | at(i + 1);
+        if (length < 2) return false;
+        i += length;
+        if (marker != 0xDA) continue;
+        // Compressed data: a 0xFF is followed by 0x00 (a stuffed byte) or a restart
+        // marker, or it starts the next marker.
+        while (i + 1 < bytes.size() &&
+               !(at(i) == 0xFF && at(i + 1) != 0x00 && !(at(i + 1) >= 0xD0 && at(i + 1) <= 0xD7)))
+            ++i;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool Photo::isJPEG(const std::string& bytes) {
@@ -33,7 +63,7 @@ SurfacePtr adoptSurface(cairo_surface_t* surface) {
 }
 
 std::shared_ptr<Photo> Photo::open(std::string bytes) {
-    if (!isJPEG(bytes)) return nullptr;
+    if (!isJPEG(bytes) || !reachesEndOfImage(bytes)) return nullptr;
     auto photo = std::shared_ptr<Photo>(new Photo);
     photo->bytes_ = std::move(bytes);
     auto smallest = photo->decode(8, &photo->width_, &photo->height_);

@@ -225,23 +225,27 @@ void CookieStore::persistIn(const std::string& file) {
     }
     std::ifstream in(file);
     double t = now();
+    bool dropped = false;  // the file holds a line the store does not keep
     {
         std::lock_guard lock(s.editing);
         net::EasyHandle easy;  // made for the first cookie: a launch without any loads no curl
         for (std::string line; std::getline(in, line);) {
             if (line.empty() || (line.starts_with('#') && !line.starts_with(kHttpOnlyPrefix))) continue;
             auto c = parseCookie(splitFields(line));
-            if (!c || c->expires <= 0 || c->expires < t) continue;
-            auto clean = cookieLine(*c);
-            if (!clean) continue;
+            auto clean = c && c->expires > 0 && c->expires >= t ? cookieLine(*c) : std::nullopt;
+            if (!clean) {
+                dropped = true;
+                continue;
+            }
             if (!easy) easy = net::makeSharedEasyHandle();
             curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, clean->c_str());
         }
     }
     net::noteCookieChanges();
-    // The file now holds what the store holds, also when nothing was read.
+    // Rewritten only to drop what was not kept: the launch waits for no write
+    // (and sync) when the file is missing or already holds just what lasts.
     std::lock_guard lock(s.mutex);
-    save(file, s.known);
+    if (dropped) save(file, s.known);
 }
 
 void CookieStore::addObserver(Observer observer) {

@@ -127,6 +127,14 @@ std::optional<URL> URL::resolve(std::string_view reference) const {
     if (!base) return std::nullopt;
     UriOwner joined(g_uri_parse_relative(base.get(), escapedReference.c_str(), parseFlags, nullptr));
     if (!joined) return std::nullopt;
+    // Without an authority a path cannot start with "//" (it would read as one):
+    // RFC 3986 writes it "/.//" instead, where GLib would refuse to join it.
+    const char* path = g_uri_get_path(joined.get());
+    if (!g_uri_get_host(joined.get()) && g_str_has_prefix(path, "//")) {
+        std::string dotted = std::string("/.") + path;
+        joined.reset(g_uri_build(parseFlags, g_uri_get_scheme(joined.get()), g_uri_get_userinfo(joined.get()), nullptr,
+                                 -1, dotted.c_str(), g_uri_get_query(joined.get()), g_uri_get_fragment(joined.get())));
+    }
     GCharOwner text(g_uri_to_string(joined.get()));
     if (!text) return std::nullopt;
     return parse(text.get());

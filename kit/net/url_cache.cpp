@@ -49,10 +49,14 @@ bool has(const std::vector<std::pair<std::string, std::string>>& list, const std
     return std::any_of(list.begin(), list.end(), [&](const auto& d) { return d.first == name; });
 }
 
+// HTTP's largest lifetime (RFC 9111, 1.2.2): longer ones count as this, which
+// keeps every sum of times far from overflowing.
+constexpr long long kMaxDeltaSeconds = 2147483648LL;
+
 std::optional<long long> seconds(const std::string& text) {
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
         return std::nullopt;
-    return std::strtoll(text.c_str(), nullptr, 10);
+    return std::min(std::strtoll(text.c_str(), nullptr, 10), kMaxDeltaSeconds);
 }
 
 std::optional<long long> httpDate(const std::optional<std::string>& field) {
@@ -120,7 +124,7 @@ std::optional<std::chrono::seconds> freshnessLifetime(const URLRequest& request,
         auto expires = httpDate(response.valueForHeader("Expires"));
         if (!expires) return std::nullopt;
         auto date = httpDate(response.valueForHeader("Date")).value_or(static_cast<long long>(std::time(nullptr)));
-        lifetime = *expires - date;
+        lifetime = std::clamp(*expires - date, -kMaxDeltaSeconds, kMaxDeltaSeconds);
     }
     if (auto age = response.valueForHeader("Age")) lifetime -= seconds(*age).value_or(0);
     if (lifetime <= 0) return std::nullopt;

@@ -27,18 +27,35 @@ int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return abandoned.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
+// Header fields of one answer, all told: far more than any real answer sends.
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
+
 struct Transfer {
+    std::size_t maxBodyBytes = 0;
     URLResponse response;
     std::string body;
+    std::size_t headerBytes = 0;
+    bool tooLong = false;  // the body or the header fields passed their limit
 };
 
+// Returning less than was given makes curl end the transfer (CURLE_WRITE_ERROR).
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
+    auto* t = static_cast<Transfer*>(user);
+    if (size * count > t->maxBodyBytes - t->body.size()) {
+        t->tooLong = true;
+        return 0;
+    }
+    t->body.append(data, size * count);
     return size * count;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    t->headerBytes += size * count;
+    if (t->headerBytes > kMaxHeaderBytes) {
+        t->tooLong = true;
+        return 0;
+    }
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
@@ -54,9 +71,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-URLError errorFor(CURLcode code, long osErrno) {
+URLError errorFor(CURLcode code, long osErrno, bool tooLong) {
+    // An answer that would not end within its limit reads as a connection that broke.
+    if (tooLong) return URLError{URLErrorCode::NetworkConnectionLost, "the answer passed its size limit"};
     int mapped = URLErrorCode::Unknown;
     switch (code) {
+    case CURLE_FILESIZE_EXCEEDED: mapped = URLErrorCode::DataLengthExceedsMaximum; break;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: mapped = URLErrorCode::BadURL; break;
     case CURLE_OPERATION_TIMEDOUT: mapped = URLErrorCode::TimedOut; break;
@@ -76,6 +96,7 @@ URLResult perform(const URLRequest& request) {
     auto easy = makeSharedEasyHandle();
     CURL* c = easy.get();
     Transfer transfer;
+    transfer.maxBodyBytes = request.maxAnswerBytes;
     // Non-ASCII text goes out as UTF-8 escapes (curl would send the raw bytes).
     const std::string address = URL::escaped(request.url);
     curl_easy_setopt(c, CURLOPT_URL, address.c_str());
@@ -85,6 +106,8 @@ URLResult perform(const URLRequest& request) {
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 16L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // A declared length past the limit is refused before any of the body comes.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxAnswerBytes));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
@@ -125,7 +148,7 @@ URLResult perform(const URLRequest& request) {
     if (code != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
-        result.error = errorFor(code, osErrno);
+        result.error = errorFor(code, osErrno, transfer.tooLong);
         return result;
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &transfer.response.statusCode);

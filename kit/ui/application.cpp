@@ -146,6 +146,7 @@ void Application::resetForTesting() {
     windows_.clear();
     keyWindow_.reset();
     badgeNumber_ = 0;
+    ignoringInteraction_ = 0;
     state_ = ApplicationState::Inactive;
     opener_ = {};
     registrar_ = {};

@@ -65,6 +65,15 @@ public:
     void makeKey(const std::shared_ptr<Window>& window);  // adds the window when new
     void removeWindow(const Window& window);
 
+    // While a transition runs (a navigation push or pop), touches are not taken:
+    // a second tap must not act on what is half on screen. Counted, so nested
+    // transitions keep it until the last ends.
+    void beginIgnoringInteractionEvents() { ++ignoringInteraction_; }
+    void endIgnoringInteractionEvents() {
+        if (ignoringInteraction_ > 0) --ignoringInteraction_;
+    }
+    bool isIgnoringInteractionEvents() const { return ignoringInteraction_ > 0; }
+
     int applicationIconBadgeNumber() const { return badgeNumber_; }
     void setApplicationIconBadgeNumber(int number) { badgeNumber_ = number; }
 
@@ -114,6 +123,7 @@ private:
     std::vector<std::shared_ptr<Window>> windows_;
     std::weak_ptr<Window> keyWindow_;
     int badgeNumber_ = 0;
+    int ignoringInteraction_ = 0;
     ApplicationState state_ = ApplicationState::Inactive;
     URLOpener opener_;
     RemoteRegistrar registrar_;

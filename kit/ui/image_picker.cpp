@@ -5,6 +5,7 @@
 #include "kit/foundation/run_loop.h"
 #include "kit/graphics/graphics_context.h"
 #include "kit/graphics/image_context.h"
+#include "kit/ui/alert.h"
 #include "kit/ui/bar_button_item.h"
 #include "kit/ui/button.h"
 #include "kit/ui/image_view.h"
@@ -12,6 +13,8 @@
 
 namespace kit {
 namespace {
+
+constexpr const char* kUnreadablePicture = "无法读取这张照片";
 
 class EmptySource : public ImageSource {
 public:
@@ -200,8 +203,21 @@ void ImagePickerController::choosePhoto() {
     std::weak_ptr<ViewController> weak = weak_from_this();
     installedSource()->choosePhoto([weak](std::optional<std::string> path) {
         auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
-        if (!self || !path) return;  // the user may choose again or cancel
-        if (auto image = Image::photoFromFile(*path)) self->picked(image);
+        if (!self) return;
+        // Closing the library closes the picker, as a phone's library does.
+        if (!path) {
+            self->cancel();
+            return;
+        }
+        auto image = Image::photoFromFile(*path);
+        if (!image) {
+            // A library never hands over what it cannot show: the user chooses again.
+            auto alert = std::make_shared<AlertView>(std::nullopt, std::string(kUnreadablePicture),
+                                                     std::weak_ptr<AlertViewDelegate>{}, std::string("确定"));
+            alert->show();
+            return;
+        }
+        self->picked(image);
     });
 }
 
@@ -215,6 +231,8 @@ void ImagePickerController::takePicture() {
 }
 
 void ImagePickerController::cancel() {
+    if (ended_) return;
+    ended_ = true;
     auto self = shared_from_this();
     if (auto delegate = pickerDelegate_.lock()) delegate->imagePickerControllerDidCancel(*this);
 }
@@ -241,6 +259,8 @@ std::shared_ptr<Control> ImagePickerController::cancelControl() const {
 }
 
 void ImagePickerController::finish(const PickedMedia& media) {
+    if (ended_) return;
+    ended_ = true;
     auto self = shared_from_this();
     if (auto delegate = pickerDelegate_.lock()) delegate->didFinishPickingMediaWithInfo(*this, media);
 }

@@ -65,7 +65,9 @@ public:
     void setDelegate(const std::shared_ptr<ImagePickerControllerDelegate>& delegate);
 
     // What the screens do, also callable directly (tests, keyboard shortcuts).
-    void choosePhoto();                  // library: ask the source
+    // Library: ask the source. A closed chooser cancels the picker; a file that is
+    // no readable picture is refused with an alert and the picker stays.
+    void choosePhoto();
     void takePicture();                  // camera: capture a still
     void cancel();                       // tells the delegate
     void picked(const ImagePtr& image);  // straight to the delegate, or to the crop screen
@@ -81,6 +83,8 @@ private:
 
     ImagePickerSourceType sourceType_ = ImagePickerSourceType::PhotoLibrary;
     bool allowsEditing_ = false;
+    // A picker ends once, picked or cancelled: later taps do nothing.
+    bool ended_ = false;
     std::weak_ptr<ImagePickerControllerDelegate> pickerDelegate_;
 };
 

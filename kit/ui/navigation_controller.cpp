@@ -1,6 +1,7 @@
 #include "kit/ui/navigation_controller.h"
 
 #include <algorithm>
+#include "kit/ui/application.h"
 #include "kit/ui/screen.h"
 
 namespace kit {
@@ -96,7 +97,9 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& out
     layoutContent();
 
     std::weak_ptr<NavigationController> weak = self;
+    if (animated) Application::shared().beginIgnoringInteractionEvents();
     View::animate(animated ? transitionDuration : 0, {}, [weak, outgoing, incoming, appearing, animated](bool) {
+        if (animated) Application::shared().endIgnoringInteractionEvents();
         if (appearing && outgoing) outgoing->endAppearance(false, animated);
         if (appearing && incoming) incoming->endAppearance(true, animated);
         auto nav = weak.lock();

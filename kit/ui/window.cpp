@@ -141,6 +141,7 @@ std::vector<std::shared_ptr<GestureRecognizer>> Window::recognizersFor(const std
 
 void Window::beginTouch(Point point) {
     if (isTracking()) cancelTouch();
+    if (Application::shared().isIgnoringInteractionEvents()) return;
     touch_ = Touch{};
     touch_.phase = TouchPhase::Began;
     touch_.windowLocation = touch_.previousWindowLocation = touch_.startWindowLocation = point;

@@ -491,6 +491,24 @@ GtkWidget* WebKitWebEngine::widget() const { return GTK_WIDGET(state_->view.get(
 
 bool WebKitWebEngine::isScrolledToTop() const { return state_->atTop; }
 
+namespace {
+
+// The ports WebKit will not connect to on the web (the Fetch standard's bad
+// ports). It refuses such a load without a word: no start, no failure, the view
+// blank and loading for good.
+bool isPortWebKitRefuses(const std::optional<URL>& url) {
+    static constexpr int refused[] = {
+        1,   7,   9,   11,  13,  15,  17,  19,  20,  21,  22,  23,  25,  37,  42,  43,   53,   69,   77,   79,
+        87,  95,  101, 102, 103, 104, 109, 110, 111, 113, 115, 117, 119, 123, 135, 137,  139,  143,  161,  179,
+        389, 427, 465, 512, 513, 514, 515, 526, 530, 531, 532, 540, 548, 554, 556, 563,  587,  601,  636,  989,
+        990, 993, 995, 1719, 1720, 1723, 2049, 3659, 4045, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669,
+        6697, 10080};
+    if (!url || !url->isWeb() || !url->port()) return false;
+    return std::find(std::begin(refused), std::end(refused), *url->port()) != std::end(refused);
+}
+
+}  // namespace
+
 void WebKitWebEngine::loadRequest(const URLRequest& request) {
     // WebKit loads only GET requests here; the headers go along. WebKit reads the
     // address as Latin-1, so non-ASCII text must arrive as UTF-8 escapes.
@@ -504,6 +522,25 @@ void WebKitWebEngine::loadRequest(const URLRequest& request) {
     state_->answerTimeoutSeconds = request.timeoutSeconds;
     auto given = URL::parse(address);
     state_->ownerScheme = given ? given->schemeAsWritten() : std::string();
+    if (isPortWebKitRefuses(given)) {
+        // Failed as a closed port fails, on a later loop turn, so the page shows its error page.
+        log("web: load of %@ failed: WebKit refuses port %d", URL::forLog(address), *given->port());
+        struct Refusal {
+            WebKitWebEngine* engine;
+            std::shared_ptr<bool> alive;
+        };
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer p) -> gboolean {
+                auto* refusal = static_cast<Refusal*>(p);
+                if (*refusal->alive && refusal->engine->client())
+                    refusal->engine->client()->engineDidFailLoad(URLErrorCode::CannotConnectToHost,
+                                                                 "WebKit refuses the port");
+                return G_SOURCE_REMOVE;
+            },
+            new Refusal{this, state_->alive}, +[](gpointer p) { delete static_cast<Refusal*>(p); });
+        return;
+    }
     webkit_web_view_load_request(state_->view.get(), uriRequest.get());
 }
 

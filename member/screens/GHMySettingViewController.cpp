@@ -63,10 +63,15 @@ void GHMySettingViewController::clearTapped(kit::Control&) {
 void GHMySettingViewController::clearCacheSuccess() { showPlainAlert("", "成功清理缓存！"); }
 
 void GHMySettingViewController::checkupdageTapped(kit::Control&) {
+    if (checking_) return;
+    checking_ = true;
     auto self = std::static_pointer_cast<GHMySettingViewController>(shared_from_this());
     kit::BackgroundQueue::async([self, host = pageHost_]() mutable {
         if (auto pageHost = host.lock()) pageHost->checkUpdate();
-        kit::MainQueue::sync([&] { self->checkSuccess(); });
+        kit::MainQueue::sync([&] {
+            self->checking_ = false;
+            self->checkSuccess();
+        });
         releaseOnMainThread(std::move(self));
     });
     showUpdateTip();

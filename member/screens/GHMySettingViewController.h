@@ -32,4 +32,5 @@ public:
 
 private:
     void showUpdateTip();
+    bool checking_ = false;  // a check is out: the button starts no second one
 };

@@ -92,10 +92,13 @@ void GHMyinfoViewController::levelTapped(kit::Control&) {
 
 void GHMyinfoViewController::qqLoginCompleteStatus(bool status, const std::optional<LoginData>& loginData) {
     if (!status) return;
-    // Blocks until the site has answered; the header then shows what it said.
-    RVQUser::sharedUser()->qqLoginCompleteStatus(status, loginData);
-    if (auto host = pageHost_.lock()) host->passLoginToHomePage(loginData);
-    showUserInfo();
+    // Once the site has answered, the header shows what it said.
+    std::weak_ptr<GHMyinfoViewController> weak = std::static_pointer_cast<GHMyinfoViewController>(shared_from_this());
+    // The home page hears of the login also when this screen has gone meanwhile.
+    RVQUser::sharedUser()->qqLoginCompleteStatus(status, loginData, [weak, host = pageHost_, loginData] {
+        if (auto pageHost = host.lock()) pageHost->passLoginToHomePage(loginData);
+        if (auto screen = weak.lock()) screen->showUserInfo();
+    });
 }
 
 void GHMyinfoViewController::settingTapped(kit::Control&) {

@@ -25,6 +25,13 @@ std::string fileBytes(const std::string& path) {
     return s.str();
 }
 
+// Registers the login and spins the loop until the registration has ended.
+void registerLogin(const std::optional<LoginData>& data) {
+    bool done = false;
+    RVQUser().qqLoginCompleteStatus(true, data, [&] { done = true; });
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return done; }, 60));
+}
+
 }  // namespace
 
 TEST(SiteFormBody, LaysOutFieldsWithLeadingBreakAndNoClosingDelimiter) {
@@ -34,6 +41,22 @@ TEST(SiteFormBody, LaysOutFieldsWithLeadingBreakAndNoClosingDelimiter) {
     EXPECT_EQ(RVQUser::siteFormBody({{"nid", std::nullopt}, {"acode", std::string("a\"b %41")}}),
               S + field("nid", "(null)") + field("acode", "a\"b %41"));
     EXPECT_EQ(RVQUser::siteFormBody({}), S);
+}
+
+TEST(SiteFormBody, AValueHoldingTheBoundaryGetsAnotherOne) {
+    // Line breaks alone cannot start a part: the fixed boundary stays.
+    EXPECT_EQ(RVQUser::siteFormBoundary({"a\r\nb", "--", "\r\n--" + B.substr(0, B.size() - 1)}), B);
+    const std::string hostile = "x\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"nid\"\r\n\r\nEVIL";
+    auto boundary = RVQUser::siteFormBoundary({"honest", hostile});
+    EXPECT_NE(boundary, B);
+    EXPECT_EQ(hostile.find(boundary), std::string::npos);
+    // Values that hold the next candidates too.
+    const std::string greedy = hostile + B + "-1" + B + "-2";
+    EXPECT_EQ(greedy.find(RVQUser::siteFormBoundary({greedy})), std::string::npos);
+    std::string body = RVQUser::siteFormBody({{"mname", hostile}, {"nid", std::string("OPEN")}});
+    const std::string separator = "\r\n--" + boundary + "\r\n";
+    EXPECT_EQ(body, separator + "Content-Disposition: form-data; name=\"mname\"\r\n\r\n" + hostile + separator +
+                        "Content-Disposition: form-data; name=\"nid\"\r\n\r\nOPEN" + separator);
 }
 
 TEST(PercentDecoding, DecodesEveryEscapeOrGivesNothing) {
@@ -58,8 +81,7 @@ using SiteLoginTest = MemberSiteTest;
 
 TEST_F(SiteLoginTest, PostsTheLoginDataAndDeviceIdentifierByteForByte) {
     gDeviceID = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
-    auto user = std::make_shared<RVQUser>();
-    user->qqLoginCompleteStatus(true, LoginData{{"QQToken", "T0K"},
+    registerLogin(LoginData{{"QQToken", "T0K"},
                                                 {"QQNickName", "咔咔 玩家"},
                                                 {"QQOpenID", "OPEN"},
                                                 {"QQFigureUrl", "http://q/a.png?x=1&y=2"}});
@@ -73,10 +95,28 @@ TEST_F(SiteLoginTest, PostsTheLoginDataAndDeviceIdentifierByteForByte) {
                                       field("mavatar", "http://q/a.png?x=1&y=2") + field("phoneid", gDeviceID));
 }
 
+// A nickname made to look like a part of its own stays inside the nickname's part.
+TEST_F(SiteLoginTest, ANicknameCannotAddAPart) {
+    const std::string nickname = "咔\r\n--" + B + "\r\nContent-Disposition: form-data; name=\"nid\"\r\n\r\nEVIL";
+    registerLogin(LoginData{{"QQOpenID", "OPEN"}, {"QQNickName", nickname}});
+    const std::string path = "/member/post.php";
+    auto recorded = requests(path);
+    ASSERT_EQ(recorded.size(), 1u);
+    const std::string type = recorded[0]["headers"]["Content-Type"];
+    const std::string prefix = "multipart/form-data; boundary=";
+    ASSERT_EQ(type.rfind(prefix, 0), 0u);
+    const std::string separator = "\r\n--" + type.substr(prefix.size()) + "\r\n";
+    std::string body = recordedBody(path);
+    size_t parts = 0;
+    for (size_t at = body.find(separator); at != std::string::npos; at = body.find(separator, at + 1)) ++parts;
+    EXPECT_EQ(parts, 6u) << "five fields, each closed by the separator, after the leading one";
+    EXPECT_NE(body.find("name=\"mname\"\r\n\r\n" + nickname + separator), std::string::npos);
+    EXPECT_NE(body.find("name=\"nid\"\r\n\r\nOPEN" + separator), std::string::npos);
+}
+
 TEST_F(SiteLoginTest, AbsentOrCutLoginDataPostsTheAbsentValueText) {
-    auto user = std::make_shared<RVQUser>();
-    user->qqLoginCompleteStatus(true, std::nullopt);
-    user->qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}});
+    registerLogin(std::nullopt);
+    registerLogin(LoginData{{"QQToken", "T"}});
     const std::string path = "/member/post.php";
     EXPECT_EQ(recordedBody(path, 0), S + field("nid", "(null)") + field("acode", "(null)") + field("mname", "(null)") +
                                          field("mavatar", "(null)") + field("phoneid", "iphone"));
@@ -117,7 +157,7 @@ TEST_F(SiteLoginTest, AnswerRoad) {
         gIsLogin = false;
 
         kit::LogCapture log;
-        RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}, {"QQNickName", "咔咔"}});
+        registerLogin(LoginData{{"QQToken", "T"}, {"QQNickName", "咔咔"}});
         size_t reasons = 0;
         for (const auto& line : log.lines()) reasons += line.find("login registration failed") != std::string::npos;
         EXPECT_EQ(reasons, c.loggedIn ? 0u : 1u) << "one line says why the login did not happen";
@@ -174,7 +214,7 @@ TEST_F(SiteLoginTest, HostileSiteCostsNoMoreThanTheTimeOut) {
         std::filesystem::remove(avatarPath);
         gIsLogin = false;
         auto start = std::chrono::steady_clock::now();
-        RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}});
+        registerLogin(LoginData{{"QQToken", "T"}});
         double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         site_->state().releaseHeld();
         // Past the time-out, well short of the loader's own 60 s.
@@ -193,12 +233,48 @@ TEST_F(SiteLoginTest, HostileSiteCostsNoMoreThanTheTimeOut) {
     }
 }
 
+// The post is sent from a worker: the caller gets back at once while the site
+// holds the answer, and a second registration meanwhile sends nothing.
+TEST_F(SiteLoginTest, WaitsOffTheMainThreadOneAtATime) {
+    ASSERT_TRUE(site().setMode("applogin", "stall"));
+    int done = 0;
+    auto start = std::chrono::steady_clock::now();
+    RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}}, [&] { ++done; });
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return requests("/member/post.php").size() == 1; }, 10));
+    EXPECT_TRUE(RVQUser::registrationUnderWay());
+    RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}}, [&] { ++done; });
+    kit::RunLoop::runFor(0.3);
+    EXPECT_EQ(requests("/member/post.php").size(), 1u);
+    EXPECT_EQ(done, 0);
+
+    ASSERT_TRUE(site().setMode("applogin", "ok"));
+    site_->state().releaseHeld();
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return done == 1; }, 30));
+    EXPECT_FALSE(gIsLogin) << "the held post got no answer";
+    EXPECT_FALSE(RVQUser::registrationUnderWay());
+    registerLogin(LoginData{{"QQToken", "T"}});
+    EXPECT_TRUE(gIsLogin);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(SiteLoginTest, AnAvatarThatCannotBeWrittenLeavesTheStandIn) {
+    const std::string avatarPath = kit::Paths::documentsDir() + "/qquser.png";
+    // The avatar's temporary file cannot be made, as on a full disk.
+    std::filesystem::create_directories(avatarPath + ".part/x");
+    registerLogin(LoginData{{"QQToken", "T"}});
+    ASSERT_TRUE(gIsLogin);
+    EXPECT_EQ(gUserImg, kit::Paths::resourcePath("unlogon@2x", "png"));
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey("UserImg"), gUserImg);
+    EXPECT_FALSE(std::filesystem::exists(avatarPath));
+}
+
 TEST_F(SiteLoginTest, TheLoginIsOnDiskWhenThePostReturns) {
     const std::string file = kit::Paths::dataDir() + "/defaults.json";
     kit::UserDefaults::standard().loadFrom(file);
-    RVQUser().qqLoginCompleteStatus(true, LoginData{{"QQToken", "T"}});
+    registerLogin(LoginData{{"QQToken", "T"}});
     ASSERT_TRUE(gIsLogin);
-    // No loop turn: the delayed save has not run.
+    // Written when the registration ends, before the defaults' delayed save.
     auto saved = nlohmann::json::parse(fileBytes(file), nullptr, false);
     ASSERT_TRUE(saved.is_object());
     EXPECT_EQ(saved.value("UserID", ""), "10001");
@@ -207,7 +283,7 @@ TEST_F(SiteLoginTest, TheLoginIsOnDiskWhenThePostReturns) {
 }
 
 TEST_F(SiteLoginTest, AvatarAddressIsDecodedAgainBeforeTheFetch) {
-    RVQUser().qqLoginCompleteStatus(true, std::nullopt);
+    registerLogin(std::nullopt);
     auto fetches = requests("/avatar.png");
     ASSERT_EQ(fetches.size(), 1u);
     EXPECT_EQ(fetches[0]["query"], "uid=10001");

@@ -69,6 +69,36 @@ TEST(QQTokenDefault, LivesInTheKeyringNotInTheDefaultsFile) {
     std::filesystem::remove_all(dir);
 }
 
+// A client ended between writing the token and its session's open id leaves a
+// token nothing owns; the next start removes it, and keeps an owned one.
+TEST(QQTokenDefault, ATokenNoStoredSessionOwnsIsRemovedAtStart) {
+    auto dir = std::filesystem::temp_directory_path() / ("kelva-member-" + kit::makeUUID());
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "defaults.json").string();
+    auto& defaults = kit::UserDefaults::standard();
+    for (bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "owned" : "unowned");
+        defaults.resetForTesting();
+        defaults.loadFrom(file);
+        defaults.setSecretKeys({"QQToken"});
+        defaults.setString("QQToken", std::string("TOKEN"));
+        defaults.setString("QQOpenID", owned ? std::optional<std::string>("OPEN") : std::nullopt);
+        defaults.synchronize();
+
+        defaults.resetForTesting();  // the next start
+        defaults.loadFrom(file);
+        defaults.setSecretKeys({"QQToken"});
+        RVQUser::forgetUnownedToken();
+        defaults.resetForTesting();  // read back from the keyring, not from memory
+        defaults.loadFrom(file);
+        defaults.setSecretKeys({"QQToken"});
+        EXPECT_EQ(defaults.stringForKey("QQToken"), owned ? std::optional<std::string>("TOKEN") : std::nullopt);
+    }
+    defaults.removeObject("QQToken");
+    defaults.resetForTesting();
+    std::filesystem::remove_all(dir);
+}
+
 // Two data directories are two clients: the device identifier and the QQ token
 // of one are never the other's.
 TEST(KeyringItems, BelongToTheirDataDirectory) {

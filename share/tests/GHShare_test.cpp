@@ -383,9 +383,11 @@ TEST_F(PictureTest, NoFileAtThePathSharesWithoutAPicture) {
     EXPECT_FALSE(sent[0].content.image);
 }
 
-// A host that takes the connection and never answers holds the share only for the
-// fetch's time-out.
-TEST_F(PictureTest, ASilentPictureHostHoldsTheShareOnlyForTheTimeOut) {
+// A host that takes the connection and never answers: the caller gets back at
+// once, no second share starts while the picture is awaited, a panel choice
+// meanwhile changes nothing, and the share goes with the resource picture once
+// the fetch's time-out has passed.
+TEST_F(PictureTest, ASilentPictureHostHoldsOnlyThatShare) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -400,12 +402,49 @@ TEST_F(PictureTest, ASilentPictureHostHoldsTheShareOnlyForTheTimeOut) {
     share->setPictureTimeoutSeconds(1);
     auto start = std::chrono::steady_clock::now();
     share->shareToWeixin("t", silent, "l", "x");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_TRUE(share->pictureUnderWay());
+    share->shareToQZone("second", "", "l", "x");
+    share->setShareInfo("", "panel", "l", "x");
+    choose(0);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(share->strShareImg(), "") << "a refused choice fills no defaults";
+
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !sent.empty(); }, 10));
     ::close(fd);
+    kit::RunLoop::runFor(0.2);
     ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].content.content, "t");
     ASSERT_TRUE(sent[0].content.image);
     EXPECT_EQ(sent[0].content.image->path, resourcePicture());
-    EXPECT_LT(seconds, 10);
+    EXPECT_FALSE(share->pictureUnderWay());
+    share->shareToQZone("after", "", "l", "x");
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+// A panel choice reads its values when it is made, not when its picture comes.
+TEST_F(PictureTest, APanelShareSendsTheValuesOfItsChoice) {
+    share->setShareInfo(server.url("/pic.png"), "选择时", "http://a.test/", "标题");
+    choose(0);
+    share->setShareInfo("", "之后", "http://b.test/", "另一个");
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !sent.empty(); }, 10));
+    EXPECT_EQ(sent[0].content.content, "选择时");
+    EXPECT_EQ(sent[0].content.url, "http://a.test/");
+    EXPECT_EQ(sent[0].content.title, "标题");
+    ASSERT_TRUE(sent[0].content.image);
+    EXPECT_EQ(sent[0].content.image->path, tempPng());
+}
+
+// One panel at a time: a request while one is up does nothing.
+TEST_F(GHShareTest, ASecondPanelRequestWhileOneIsUpDoesNothing) {
+    share->showSharePannel(root->view());
+    auto first = share->currentPanel();
+    ASSERT_TRUE(first);
+    share->showSharePannel(root->view());
+    EXPECT_EQ(share->currentPanel(), first);
+    size_t panels = 0;
+    for (const auto& view : root->view()->subviews()) panels += dynamic_cast<kit::SharePanel*>(view.get()) != nullptr;
+    EXPECT_EQ(panels, 1u);
 }
 
 }  // namespace

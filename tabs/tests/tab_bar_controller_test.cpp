@@ -131,6 +131,25 @@ TEST_F(TabBarControllerTest, SwitchingTabsPassesTheAppearanceToBothChildren) {
     EXPECT_EQ(take(), (Log{"root1.willDisappear", "root1.didDisappear"}));
 }
 
+// A tab chosen while a presented screen goes (the tabs are appearing again)
+// appears with them: a page pushed on it later hears that it appears.
+TEST_F(TabBarControllerTest, ATabChosenWhileAPresentedScreenGoesAppearsWithTheTabs) {
+    build();
+    auto cover = std::make_shared<Page>("cover", log);
+    controller->presentViewController(cover, false);
+    take();
+    kit::View::setAnimationsImmediate(false);
+    bool gone = false;
+    cover->dismissViewController(true, [&] { gone = true; });
+    controller->setSelectedIndex(1);
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return gone; }, 5));
+    EXPECT_EQ(take(), (Log{"cover.willDisappear", "root0.willAppear", "root1.didLoad", "root0.willDisappear",
+                           "root1.willAppear", "root0.didDisappear", "cover.didDisappear", "root1.didAppear"}));
+    navs[1]->pushViewController(std::make_shared<Page>("pushed", log), false);
+    EXPECT_EQ(take(),
+              (Log{"pushed.didLoad", "root1.willDisappear", "pushed.willAppear", "root1.didDisappear", "pushed.didAppear"}));
+}
+
 TEST_F(TabBarControllerTest, HidingAtOnceGivesTheContentTheFullHeightUntilShownAgain) {
     build();
     float H = viewHeight();

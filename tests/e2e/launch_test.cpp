@@ -148,3 +148,52 @@ TEST(Launch, TerminationQuitsCleanlyAndKeepsTheDefaults) {
     json saved = json::parse(in, nullptr, false);
     EXPECT_EQ(saved.value("firstLaunched", ""), "NO") << saved.dump();
 }
+
+namespace {
+
+struct ClientRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+// The client run to its end without a display: what it prints and its exit status.
+ClientRun runClient(const std::string& arguments) {
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(KELVA_BINARY_DIR) + "/app/kelva " +
+                          arguments + " 2>&1";
+    ClientRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace
+
+// --help and --version print and end; a bad option or configuration ends the
+// client before it opens a display (none is given here), naming what is wrong.
+TEST(LaunchOptions, EndBeforeTheDisplayOpens) {
+    std::string dir = e2e::makeScratchDir("options");
+    std::ofstream(dir + "/wide.json") << R"({"device": {"width": "wide"}})";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"--help", 0, {"usage: kelva", "--config FILE", "--version"}},
+        {"--version", 0, {"kelva 1.0"}},
+        {"--frobnicate", 2, {"usage: kelva"}},
+        {"--config " + dir + "/wide.json", 2, {dir + "/wide.json: missing or invalid key device.width"}},
+        {"--config " + dir + "/absent.json", 2, {dir + "/absent.json: cannot read the file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ClientRun run = runClient(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        for (const auto& text : c.said) EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Gtk"), std::string::npos) << run.output;
+    }
+}

@@ -193,8 +193,8 @@ TEST_F(Login, HomeTabShowingAnotherSiteIsNotToldUntilItIsBack) {
     EXPECT_EQ((*report)["args"][2], kNickname);
 }
 
-// A site that accepts the login post and never answers holds the window while
-// the client waits; a quit signal then still ends the client at once, cleanly.
+// A site that accepts the login post and never answers: the client stays live
+// while the post waits, and a quit signal still ends it at once, cleanly.
 TEST_F(Login, QuitSignalDuringAStalledLoginPostEndsTheClientPromptly) {
     auto client = launch();
     ASSERT_EQ(site.control("mode?name=applogin&value=stall"), 200);
@@ -202,8 +202,7 @@ TEST_F(Login, QuitSignalDuringAStalledLoginPostEndsTheClientPromptly) {
     ASSERT_TRUE(client->waitForState([&](const json& s) { return s["tabs"][1] == site.url("/libao/?from=1"); }, 30));
     ASSERT_EQ(client->command("open " + site.url("/bridge/?fire=qqlogin")), "ok");
     ASSERT_TRUE(site.waitForRequest("/member/post.php", "action=post_applogin", 60)) << client->errorOutput();
-    // The main thread is now waiting on the post: no automation answer comes.
-    EXPECT_FALSE(client->command("ping", 1));
+    EXPECT_EQ(client->command("ping", 5), "pong");
 
     auto start = std::chrono::steady_clock::now();
     int status = client->stop();  // SIGTERM; SIGKILL after 5 s

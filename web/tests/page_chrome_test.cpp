@@ -371,7 +371,8 @@ TEST_F(PageChromeTest, MyInfoButtonOpensTheAccountScreenAndShareHandsOverThePage
     ASSERT_TRUE(panel);
     EXPECT_NE(panel->window(), nullptr);
 
-    // The page bridge's "shareFromPage" does the same.
+    // The page bridge's "shareFromPage" does the same, once that panel has gone.
+    panel->dismiss(false);
     page->setStrShareTitle("from the page");
     runBridgeCommand(*page, "kelvacallback://shareFromPage");
     EXPECT_EQ(share->strShareTitle(), "from the page");

@@ -35,6 +35,7 @@ struct RecordingPageHost : PageHost {
     void setTabBarHidden(bool hidden) override {
         if (tabs) tabs->setTabBarHidden(hidden);
     }
+    bool isTabBarHidden() const override { return tabs && tabs->isTabBarHidden(); }
     int selectedTabIndex() const override { return tabs ? tabs->selectedIndex() : -1; }
     int tabCount() const override { return tabs ? static_cast<int>(tabs->viewControllers().size()) : 0; }
     void selectTab(int index) override {

@@ -13,13 +13,16 @@ namespace {
 
 // The library gives one file; the camera, when it has one, a still.
 struct ScriptedPictures : kit::ImageSource {
-    void choosePhoto(std::function<void(std::optional<std::string>)> done) override { done(path); }
+    void choosePhoto(std::function<void(std::optional<std::string>)> done) override {
+        done(answers ? std::optional<std::string>(path) : std::nullopt);
+    }
     bool canCapture() const override { return camera; }
     void captureStill(std::function<void(kit::ImagePtr)> done) override {
         kit::ImageContext still({30, 40}, 1, true);
         done(still.image());
     }
     std::string path;
+    bool answers = true;  // false: the chooser was closed
     bool camera = false;
 };
 
@@ -104,7 +107,7 @@ TEST_F(PhotoPickTest, PickedSquareIsAnnouncedThenUploadedAndTheStripComesBack) {
     ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !root->picker_library(); }, 5));
     EXPECT_FALSE(stripHidden());
     EXPECT_FALSE(root->presentedViewController());
-    ASSERT_EQ(scripts.size(), 2u);
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return scripts.size() == 2; }, 10));
     EXPECT_EQ(scripts[0], std::make_pair(std::string("javascript:App.Uploading()"), std::size_t{0}));
     EXPECT_EQ(scripts[1],
               std::make_pair(std::string(R"(javascript:editor.appbackimg("/uploads/7.jpg"))"), std::size_t{1}));
@@ -119,20 +122,74 @@ TEST_F(PhotoPickTest, PickedSquareIsAnnouncedThenUploadedAndTheStripComesBack) {
     EXPECT_EQ(sent->pixelHeight(), 40);
 }
 
-TEST_F(PhotoPickTest, CancelShowsTheStripAlsoOnAPushedPage) {
+// Closing the picker, by its cancel or by closing the chooser, puts the strip
+// back as it was: shown over a tab's root page, hidden over a pushed page.
+TEST_F(PhotoPickTest, ClosingThePickerLeavesTheStripAsItWas) {
     for (bool pushed : {false, true}) {
-        auto page = pushed ? pushedPage() : root;
-        EXPECT_EQ(stripHidden(), pushed);
-        fire(*page, "kelvacallback://uploadImage");
-        auto picker = openedPicker(*page);
-        ASSERT_TRUE(picker);
-        picker->topViewController()->navigationItem()->rightBarButtonItem()->action()();  // 取消
-        ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !page->picker_library(); }, 5)) << pushed;
-        EXPECT_FALSE(stripHidden()) << pushed;
-        EXPECT_FALSE(page->presentedViewController()) << pushed;
+        for (bool chooserClosed : {false, true}) {
+            SCOPED_TRACE(std::string(pushed ? "pushed" : "root") + (chooserClosed ? ", chooser closed" : ", 取消"));
+            auto page = pushed ? pushedPage() : root;
+            EXPECT_EQ(stripHidden(), pushed);
+            pictures->answers = !chooserClosed;
+            fire(*page, "kelvacallback://uploadImage");
+            auto picker = openedPicker(*page);
+            ASSERT_TRUE(picker);
+            if (!chooserClosed)
+                picker->topViewController()->navigationItem()->rightBarButtonItem()->action()();  // 取消
+            ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !page->picker_library(); }, 5));
+            EXPECT_EQ(stripHidden(), pushed);
+            EXPECT_FALSE(page->presentedViewController());
+            if (pushed) navigation->popViewController(false);
+            kit::RunLoop::runPending();
+        }
     }
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(engine(*root).scripts().empty());
+}
+
+// Only the page on screen opens the picker: not a page under a pushed one, nor
+// one in a tab that is not shown.
+TEST_F(PhotoPickTest, APageOutOfSightOpensNoPicker) {
+    auto pushed = pushedPage();
+    fire(*root, "kelvacallback://uploadImage");
+    EXPECT_FALSE(root->picker_library());
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_FALSE(pushed->presentedViewController());
+    EXPECT_TRUE(stripHidden());
+
+    auto other = std::make_shared<RVQWebViewController>();
+    other->setUrl("http://" + server.host() + "/other/?from=1");
+    other->setPageHost(host);
+    host->tabs->setViewControllers({navigation, std::make_shared<kit::NavigationController>(other)});
+    other->view();
+    fire(*other, "kelvacallback://uploadImage");
+    EXPECT_FALSE(other->picker_library());
+}
+
+// While the page's upload is out, its screen and the rest stay live: the page
+// opens no second picker and starts no second upload; once the site answers
+// the editor hears of the picture.
+TEST_F(PhotoPickTest, WhileTheUploadIsOutThePageTakesNoSecond) {
+    server.holdAnswers(true);
+    fire(*root, "kelvacallback://uploadImage");
+    auto picker = openedPicker(*root);
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return picker->cropScreen() != nullptr; }, 5));
+    picker->cropScreen()->confirm();
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return server.requests().size() == 1; }, 10));
+    EXPECT_FALSE(root->picker_library()) << "the crop screen has gone while the site holds the answer";
+    EXPECT_TRUE(root->uploadUnderWay());
+    fire(*root, "kelvacallback://uploadImage");
+    EXPECT_FALSE(root->picker_library());
+    root->imageUpload(kit::Image::photoFromFile(pictures->path));
+    kit::RunLoop::runFor(0.2);
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    server.holdAnswers(false);
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !root->uploadUnderWay(); }, 10));
+    EXPECT_EQ(engine(*root).scripts().back(), R"(javascript:editor.appbackimg("/uploads/7.jpg"))");
+    fire(*root, "kelvacallback://uploadImage");
+    EXPECT_TRUE(root->picker_library());
 }
 
 TEST_F(PhotoPickTest, AskingAgainWhileThePickerIsUpKeepsTheOneShown) {

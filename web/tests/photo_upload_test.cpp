@@ -24,6 +24,12 @@ protected:
         page = showPage("http://" + server.host() + "/forum/?from=1");
     }
 
+    // Uploads and spins the loop until the site's answer is handled.
+    void upload(const kit::ImagePtr& image) {
+        page->imageUpload(image);
+        ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !page->uploadUnderWay(); }, 30));
+    }
+
     // The scripts the page evaluated since the last call.
     std::vector<std::string> newScripts() {
         const auto& all = engine(*page).scripts();
@@ -78,7 +84,7 @@ TEST(UploadSizeRule, ShrinksEachSideByTheFactorOfThePixelCount) {
 TEST_F(PhotoUploadTest, PostsOneFilePartInTheSitePostFraming) {
     server.answerWith("1|/uploads/1.jpg");
     auto image = picture(4, 2);
-    page->imageUpload(image);
+    upload(image);
 
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -129,7 +135,7 @@ TEST_F(PhotoUploadTest, AnswersGiveTheEditorItsPathOrTheFailureAlert) {
     for (const auto& c : cases) {
         server.answerWith(c.answer);
         newScripts();
-        page->imageUpload(picture(2, 2));
+        upload(picture(2, 2));
         auto scripts = newScripts();
         if (c.script) {
             EXPECT_EQ(scripts, std::vector<std::string>{*c.script}) << c.name;
@@ -144,11 +150,11 @@ TEST_F(PhotoUploadTest, AnswersGiveTheEditorItsPathOrTheFailureAlert) {
 
 TEST_F(PhotoUploadTest, UnreachableSiteOrNoPictureEndsInTheAlert) {
     kit::Config::setForTesting("hosts.mobile", "127.0.0.1:" + std::to_string(kit::testing::closedPort()));
-    page->imageUpload(picture(2, 2));
+    upload(picture(2, 2));
     EXPECT_TRUE(tookFailureAlert());
 
     kit::Config::setForTesting("hosts.mobile", server.host());
-    page->imageUpload(nullptr);  // nothing is sent
+    upload(nullptr);  // nothing is sent
     EXPECT_TRUE(tookFailureAlert());
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(newScripts().empty());

@@ -45,6 +45,8 @@ public:
         std::lock_guard lock(mutex_);
         body_ = std::move(body);
     }
+    // While held, a request is read and its answer waits until the hold ends.
+    void holdAnswers(bool hold) { held_ = hold; }
     // Every request as it arrived: request line, header fields and body.
     std::vector<std::string> requests() const {
         std::lock_guard lock(mutex_);
@@ -64,6 +66,10 @@ private:
                 std::lock_guard lock(mutex_);
                 requests_.push_back(request);
                 body = body_;
+            }
+            while (held_ && !stopping_) {
+                pollfd none{-1, 0, 0};
+                ::poll(&none, 0, 10);
             }
             if (body) {
                 std::string answer =
@@ -99,6 +105,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> held_{false};
     std::thread thread_;
     mutable std::mutex mutex_;
     std::optional<std::string> body_;

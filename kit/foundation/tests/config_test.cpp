@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
+#include "kit/foundation/log.h"
 
 using namespace kit;
 
@@ -59,10 +62,67 @@ TEST_F(ConfigFiles, WrongTypeNamesTheFileThatGaveIt) {
         ::testing::ExitedWithCode(2), "configuration .*user.json: missing or invalid key device.width");
 }
 
-TEST_F(ConfigFiles, MalformedOrMissingFileStops) {
-    auto broken = file("broken.json", R"({"hosts": )");
-    auto array = file("array.json", "[1, 2]");
-    EXPECT_EXIT(Config::load({broken}), ::testing::ExitedWithCode(2), "configuration .*broken.json");
-    EXPECT_EXIT(Config::load({array}), ::testing::ExitedWithCode(2), "configuration .*array.json");
-    EXPECT_EXIT(Config::load({dir + "/absent.json"}), ::testing::ExitedWithCode(2), "configuration .*absent.json");
+// A missing file and a malformed one say which; malformed JSON gives its line and column.
+TEST_F(ConfigFiles, MalformedOrMissingFileStopsSayingWhichAndWhere) {
+    struct Case {
+        std::string file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {file("broken.json", "{\n  \"hosts\": {\n    \"mobile\": \"m\",,\n"),
+         "configuration .*broken.json: malformed JSON at line 3, column 19"},
+        {file("cut.json", "{\"hosts\": "), "configuration .*cut.json: malformed JSON at line 1, column 11"},
+        {file("array.json", "[1, 2]"), "configuration .*array.json: malformed: the file must hold one JSON object"},
+        {dir + "/absent.json", "configuration .*absent.json: cannot read the file: No such file or directory"},
+    };
+    for (const auto& c : cases) EXPECT_EXIT(Config::load({c.file}), ::testing::ExitedWithCode(2), c.message) << c.file;
+}
+
+// Every value is checked when the configuration is read, naming the file that gave
+// it; a misspelt key is only named in a warning.
+TEST_F(ConfigFiles, EveryValueIsCheckedWhenRead) {
+    const std::string base = std::string(KELVA_SOURCE_DIR) + "/resources/config.json";
+    Config::load({base});
+    Config::check();  // the built-in configuration is whole
+
+    struct Case {
+        const char* user;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"device": {"width": "wide"}})", "user.json: missing or invalid key device.width \\(a whole number"},
+        {R"({"device": {"width": -5}})", "user.json: missing or invalid key device.width"},
+        {R"({"device": {"height": 320.5}})", "user.json: missing or invalid key device.height"},
+        {R"({"device": {"hasRefreshControl": "yes"}})", "missing or invalid key device.hasRefreshControl"},
+        {R"({"device": {"idiom": "watch"}})", "missing or invalid key device.idiom"},
+        {R"({"device": {"scale": "x2"}})", "missing or invalid key device.scale"},
+        {R"({"hosts": {"mobile": "not a host"}})", "user.json: missing or invalid key hosts.mobile"},
+        {R"({"hosts": {"www": "h.com/path"}})", "missing or invalid key hosts.www"},
+        {R"({"hosts": {"login": "user@h.com"}})", "missing or invalid key hosts.login"},
+        {R"({"hosts": 5})", "missing or invalid key hosts.mobile \\(missing\\)"},
+        {R"({"stats": {"endpoint": "ftp://h/x"}})", "missing or invalid key stats.endpoint"},
+        {R"({"timing": {"tutorialPageSeconds": -1}})", "missing or invalid key timing.tutorialPageSeconds"},
+        {R"({"qq": {"appId": 100371282}})", "missing or invalid key qq.appId \\(a string\\)"},
+    };
+    for (const auto& c : cases) {
+        auto user = file("user.json", c.user);
+        EXPECT_EXIT(
+            {
+                Config::load({base, user});
+                Config::check();
+            },
+            ::testing::ExitedWithCode(2), c.message)
+            << c.user;
+    }
+
+    auto user = file("user.json", R"({"device": {"widht": 400, "height": 600}, "extra": {"a": 1}, "qq": {"shareEndpoint": null}})");
+    Config::load({base, user});
+    LogCapture log;
+    Config::check();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "kelva: configuration " + user + ": unknown key device.widht (ignored)",
+                               "kelva: configuration " + user + ": unknown key extra (ignored)",
+                           }));
+    EXPECT_EQ(Config::number("device.height"), 600);
+    EXPECT_EQ(Config::optionalString("qq.shareEndpoint"), std::nullopt);
 }

@@ -3,8 +3,12 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/run_loop.h"
 
+#include <limits>
+
 #include <glib.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -76,6 +80,18 @@ TEST_F(Defaults, TypedReadsOfStringsAndNumbers) {
     EXPECT_TRUE(defaults.boolForKey("yes"));
     EXPECT_TRUE(defaults.boolForKey("count"));
     EXPECT_EQ(defaults.dateForKey("count"), std::nullopt);
+}
+
+TEST_F(Defaults, IntegerReadsOfNumbersBeyondItsRangeSaturate) {
+    constexpr auto max = std::numeric_limits<std::int64_t>::max(), min = std::numeric_limits<std::int64_t>::min();
+    const std::pair<double, std::int64_t> cases[] = {
+        {1e300, max}, {-1e300, min}, {9.3e18, max}, {-9.3e18, min}, {-2.5, -2},
+        {std::numeric_limits<double>::infinity(), max}, {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& [stored, read] : cases) {
+        defaults.setObject("UserLevel", stored);
+        EXPECT_EQ(defaults.integerForKey("UserLevel"), read) << stored;
+    }
 }
 
 TEST_F(Defaults, MissingKeysAreAbsentAndWritingNoValueRemoves) {

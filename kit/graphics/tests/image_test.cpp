@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 #include "kit/foundation/paths.h"
 #include "kit/graphics/codecs.h"
 #include "tests/support/pixels.h"
@@ -161,6 +163,81 @@ TEST(Codecs, LimitedDecodingRefusesVastPicturesAndScalesLargeOnes) {
         EXPECT_NEAR(image->pixel(c.width / 2, c.height / 2).red, 200 / 255.f, 0.01);
     }
     EXPECT_EQ(Image::fromData(large, 0, 799999), nullptr);
+}
+
+// A GIF of 1 x 1 pixels (red, green in its colour table) whose frames show the
+// colour indices given; frame data as written after the first is taken as is.
+std::string gifOfFrames(const std::vector<std::string>& frameData) {
+    std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\xFF\x00", 19);
+    for (const auto& data : frameData) {
+        gif += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);        // 0.1 s a frame
+        gif += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);  // 1 x 1 at 0, 0
+        gif += data;
+    }
+    return gif + "\x3B";
+}
+const std::string redPixel("\x02\x02\x44\x01\x00", 5);    // clear, index 0, end
+const std::string greenPixel("\x02\x02\x4C\x01\x00", 5);  // clear, index 1, end
+
+// Pictures from the network are PNG, JPEG or GIF, told by their first bytes;
+// a GIF gives its first frame, and the rest of an animation is never decoded.
+TEST(Codecs, NetworkPicturesArePngJpegOrTheFirstFrameOfAGif) {
+    auto red = paintedImage(4, 3, [](int, int) { return Color::rgb(1, 0, 0); });
+    const Color opaqueRed = Color::rgb(1, 0, 0), opaqueGreen = Color::rgb(0, 1, 0);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<Color> colour;  // of the top left pixel; absent: no picture
+    };
+    const Case cases[] = {
+        {"png", *encodePNG(*red), opaqueRed},
+        {"jpeg", *encodeJPEG(*red, 1), opaqueRed},
+        {"gif", gifOfFrames({greenPixel}), opaqueGreen},
+        {"animated gif", gifOfFrames({redPixel, greenPixel}), opaqueRed},
+        // A later frame that no decoder could read does not matter.
+        {"gif with a broken second frame", gifOfFrames({redPixel, std::string("\x02\x40garbage", 9)}), opaqueRed},
+        {"gif cut inside its first frame", gifOfFrames({redPixel}).substr(0, 40), std::nullopt},
+        {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)",
+         std::nullopt},
+        {"xpm", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n", std::nullopt},
+        {"png after a byte", " " + *encodePNG(*red), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Image::fromData(c.bytes, 100, Image::kMaxDecodedPixels);
+        ASSERT_EQ(image != nullptr, c.colour.has_value());
+        if (image) {
+            EXPECT_TRUE(near(image->pixel(0, 0), *c.colour, 0.05f)) << image->pixel(0, 0);
+        }
+    }
+}
+
+// A camera's JPEG is decoded by the decoder at a fraction of its size, so one of
+// more pixels than any decoding may make is still taken, at the size asked.
+TEST(Codecs, LargeJpegsDecodeScaledDown) {
+    BitmapContext bitmap(6000, 4000);
+    bitmap.context().fillRect(Rect(0, 0, 6000, 4000), Color::rgb(0, 0, 1));
+    auto jpeg = encodeJPEG(*bitmap.makeImage(1), 0.5f);
+    ASSERT_TRUE(jpeg);
+    auto image = Image::fromData(*jpeg, 1024, 4096LL * 4096);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 1024);
+    EXPECT_EQ(image->pixelHeight(), 683);
+    EXPECT_TRUE(near(image->pixel(512, 300), Color::rgb(0, 0, 1), 0.05f));
+    // Whole, it would make 24 million pixels.
+    EXPECT_FALSE(Image::fromData(*jpeg, 0, 4096LL * 4096));
+}
+
+// A picked picture that is no JPEG is decoded whole, so a vast one is refused
+// before its pixels are made (here 20000 x 20000), as a network picture is.
+TEST(Codecs, PickedPicturesOfOtherFormatsAreBounded) {
+    std::ifstream in(std::string(KELVA_SOURCE_DIR) + "/devsite/www/huge.png", std::ios::binary);
+    std::string vast((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(vast.empty());
+    EXPECT_FALSE(Image::photoFromData(vast));
+    auto picked = Image::photoFromData(gifOfFrames({redPixel, greenPixel}));
+    ASSERT_TRUE(picked);
+    EXPECT_TRUE(near(picked->pixel(0, 0), Color::rgb(1, 0, 0), 0.05f));
 }
 
 }  // namespace

@@ -120,6 +120,17 @@ TEST(Photo, PartsKeepTheirPixelsAtEveryResolution) {
     EXPECT_FALSE(photo->cropped(Rect(10, 10, 0, 10)));
 }
 
+// The decoder shows a cut-off JPEG with its missing part grey: it is refused,
+// wherever the cut falls, while data after the end marker (a camera's trailer)
+// and an EXIF block before the picture do no harm.
+TEST(Photo, RefusesACutOffJPEG) {
+    std::string jpeg = quadrantsJPEG(640, 480);
+    for (double kept : {0.5, 0.9}) EXPECT_FALSE(Image::photoFromData(jpeg.substr(0, size_t(jpeg.size() * kept)))) << kept;
+    EXPECT_FALSE(Image::photoFromData(jpeg.substr(0, jpeg.size() - 2))) << "without its end marker";
+    EXPECT_TRUE(Image::photoFromData(jpeg + std::string("\0\0trailer\xFF\xD8", 11)));
+    EXPECT_TRUE(Image::photoFromData(testing::withExifOrientation(jpeg, 6)));
+}
+
 TEST(Photo, RefusesWhatIsNoPictureAndDecodesOtherFormatsAtOnce) {
     std::string jpeg = quadrantsJPEG();
     EXPECT_FALSE(Image::photoFromData(""));

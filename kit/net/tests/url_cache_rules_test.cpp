@@ -41,6 +41,12 @@ TEST(URLCacheRulesTest, FreshnessLifetimeFollowsTheAnswersFields) {
         {"a post", "POST", {}, 200, {{"Cache-Control", "max-age=60"}}, std::nullopt},
         {"varies", "GET", {}, 200, {{"Cache-Control", "max-age=60"}, {"Vary", "Cookie"}}, std::nullopt},
         {"request says no-store", "GET", {{"Cache-Control", "no-store"}}, 200, {{"Cache-Control", "max-age=60"}}, std::nullopt},
+        // Lifetimes beyond HTTP's largest (2^31 s) count as it.
+        {"far expires", "GET", {}, 200,
+         {{"Date", "Tue, 01 Oct 2024 10:00:00 GMT"}, {"Expires", "Fri, 31 Dec 4054 23:59:59 GMT"}}, 2147483648L},
+        {"huge max-age", "GET", {}, 200, {{"Cache-Control", "max-age=99999999999999999999999"}}, 2147483648L},
+        {"huge age", "GET", {}, 200, {{"Cache-Control", "max-age=60"}, {"Age", "99999999999999999999999"}},
+         std::nullopt},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -78,6 +84,11 @@ TEST(URLCacheRulesTest, EntriesGoStaleAndUnsafeRequestsDropThem) {
     posted.response = answer(200, {});
     net::storeResult(post, posted, t0);
     EXPECT_FALSE(net::cachedResult(request, t0));
+
+    // An answer fresh for thousands of years is kept, not taken as stale at once.
+    result.response = answer(200, {{"Expires", "Fri, 31 Dec 4054 23:59:59 GMT"}});
+    net::storeResult(request, result, t0);
+    EXPECT_TRUE(net::cachedResult(request, t0 + 24h * 365 * 50));
 }
 
 TEST(URLCacheRulesTest, RequestsThatRefuseCachedAnswers) {

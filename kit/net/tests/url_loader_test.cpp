@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <dlfcn.h>
 
@@ -64,11 +65,33 @@ protected:
             res.set_header("Cache-Control", "no-store, max-age=600");
             res.set_content("secret", "text/plain");
         });
+        // Answers of a given size ("/sized?n=BYTES"), and answers past any limit:
+        // a declared length of 3 GB, and a chunked body that never ends.
+        s.Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "text/plain");
+        });
+        s.Get("/declared-huge", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(3ull << 30, "application/octet-stream",
+                                     [this](size_t, size_t, httplib::DataSink& sink) { return sendChunk(sink); });
+        });
+        s.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](size_t, httplib::DataSink& sink) { return sendChunk(sink); });
+        });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(slowDelayMs.load()));  // client gives up first
             res.set_content("late", "text/plain");
         });
     }};
+
+    // The hostile answers' bytes, 64 KB at a time, while the client takes them.
+    std::atomic<std::size_t> bytesSent{0};
+    bool sendChunk(httplib::DataSink& sink) {
+        static const std::string chunk(64 * 1024, 'z');
+        if (!sink.write(chunk.data(), chunk.size())) return false;
+        bytesSent += chunk.size();
+        return bytesSent < (std::size_t{1} << 30);  // a test that fails still ends
+    }
 
     std::size_t hits(const std::string& target) const {
         std::size_t n = 0;
@@ -84,6 +107,43 @@ TEST_F(URLLoaderTest, SynchronousGetReportsStatusFieldsAndBody) {
     EXPECT_EQ(result.response->statusCode, 201);
     EXPECT_EQ(result.response->valueForHeader("x-answer"), "42");
     EXPECT_EQ(result.data, "hello body");
+}
+
+// Every answer has a size limit: up to it the body comes whole; a longer declared
+// length is refused before the body, and a body that grows past it is cut off.
+TEST_F(URLLoaderTest, AnswersPastTheirSizeLimitFail) {
+    constexpr std::size_t text = URLRequest::kTextAnswerBytes, picture = URLRequest::kPictureAnswerBytes;
+    struct Case {
+        std::string target;
+        std::size_t limit;
+        std::optional<int> error;
+    };
+    const Case cases[] = {
+        {"/sized?n=" + std::to_string(text), text, std::nullopt},
+        {"/sized?n=" + std::to_string(text + 1), text, URLErrorCode::DataLengthExceedsMaximum},
+        {"/sized?n=" + std::to_string(text + 1), picture, std::nullopt},
+        {"/declared-huge", picture, URLErrorCode::DataLengthExceedsMaximum},
+        {"/endless", text, URLErrorCode::NetworkConnectionLost},
+        {"/endless", picture, URLErrorCode::NetworkConnectionLost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target + " limit " + std::to_string(c.limit));
+        bytesSent = 0;
+        URLRequest request = get(server.url(c.target));
+        request.maxAnswerBytes = c.limit;
+        auto result = URLLoader::sendSynchronous(request);
+        if (!c.error) {
+            EXPECT_FALSE(result.error);
+            EXPECT_EQ(result.data.size(), std::stoul(c.target.substr(c.target.find('=') + 1)));
+            continue;
+        }
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->code, *c.error);
+        EXPECT_FALSE(result.response);
+        EXPECT_TRUE(result.data.empty());
+        // The client stopped reading near its limit; the server's buffers hold the rest.
+        EXPECT_LT(bytesSent.load(), c.limit + (std::size_t{16} << 20));
+    }
 }
 
 TEST_F(URLLoaderTest, PostSendsBodyBytesAndFieldsAsGiven) {
@@ -194,6 +254,8 @@ TEST_F(URLLoaderTest, CookieStoreKeepsLastingCookiesInItsFileAndReportsChanges) 
     auto cookies = CookieStore::shared().cookies();
     ASSERT_EQ(cookies.size(), 1u) << "only the lasting cookie of the file is read";
     EXPECT_EQ(cookies[0].name, "kept");
+    EXPECT_EQ(fileText(), "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFALSE\t" + future + "\tkept\t1\n")
+        << "the lines not kept leave the file";
     EXPECT_EQ(URLLoader::sendSynchronous(get(server.url("/cookie"))).data, "kept=1");
     EXPECT_TRUE(reported("kept", false));
 
@@ -311,6 +373,7 @@ TEST(CurlLibrary, IsOpenedByTheFirstTransfer) {
     std::filesystem::remove(cookieFile);
     CookieStore::shared().persistIn(cookieFile);
     EXPECT_TRUE(CookieStore::shared().cookies().empty());
+    EXPECT_FALSE(std::filesystem::exists(cookieFile)) << "a launch with no cookies writes no file";
     ASSERT_FALSE(loaded()) << "an empty cookie store opened libcurl";
     LoopbackServer server{[](httplib::Server& s) {
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {

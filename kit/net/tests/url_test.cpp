@@ -75,7 +75,8 @@ TEST(URLTest, RefusesTextThatIsNoAbsoluteAddress) {
          {"", "//h/x", "x/y", "/path", "://h", "1http://h", "http://h:abc/", "http://h:99999/", "http://[::1/",
           "http://a%2Fb/", "http://a%40evil.com/", "http://a%3A80/", "http://%25/", "kelvacallback://op%2Fme?x=1",
           // An IPv6 literal with a zone: GLib hands the zone decoded, whatever it holds.
-          "http://[fe80::1%25eth0]/", "kelvacallback://[::1%25%2F]/", "kelvacallback://[::1%25%23]/?a=b"}) {
+          "http://[fe80::1%25eth0]/", "kelvacallback://[::1%25%2F]/", "kelvacallback://[::1%25%23]/?a=b",
+          "http://[::1%25%0A%00x]/a"}) {
         SCOPED_TRACE(input);
         EXPECT_FALSE(URL::parse(input));
     }
@@ -184,6 +185,11 @@ TEST(URLTest, ResolvesReferencesAgainstABase) {
         auto joined = base->resolve(c.reference);
         EXPECT_EQ(joined ? std::optional(joined->string()) : none, c.out);
     }
+    // Without an authority, a path that would start with "//" keeps a "/." before it.
+    auto joined = URL::parse("x:/a")->resolve(".//b");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->string(), "x:/.//b");
+    EXPECT_FALSE(joined->host());
 }
 
 TEST(URLTest, WebAddressesAreHttpOrHttpsWithAHost) {

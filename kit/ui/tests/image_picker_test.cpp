@@ -6,6 +6,8 @@
 #include "kit/graphics/codecs.h"
 #include "kit/graphics/image_context.h"
 #include "kit/foundation/run_loop.h"
+#include "kit/ui/alert.h"
+#include "kit/ui/application.h"
 #include "kit/ui/bar_button_item.h"
 #include "kit/ui/view_controller.h"
 #include "tests/support/overlay_fixture.h"
@@ -63,6 +65,13 @@ protected:
     std::shared_ptr<PickerRecordingDelegate> delegate = std::make_shared<PickerRecordingDelegate>();
     std::shared_ptr<ViewController> root;
     std::shared_ptr<ImagePickerController> picker;
+
+    std::shared_ptr<AlertView> shownAlert() const {
+        for (const auto& w : Application::shared().windows())
+            for (const auto& v : w->subviews())
+                if (auto alert = std::dynamic_pointer_cast<AlertView>(v); alert && alert->isVisible()) return alert;
+        return nullptr;
+    }
 };
 
 // The library screen asks the source once it has appeared.
@@ -140,22 +149,61 @@ TEST_F(ImagePickerTest, CancelOnTheCropGoesBackToTheLibrary) {
     EXPECT_EQ(source->asked, 1);  // the library does not ask again by itself
 }
 
-TEST_F(ImagePickerTest, CancelReachesTheDelegateButAClosedChooserDoesNot) {
+// One cancel closes the picker, be it the chooser's or the picker's own; later
+// ones do nothing.
+TEST_F(ImagePickerTest, AClosedChooserCancelsThePickerOnce) {
     source->answer.reset();
     ASSERT_TRUE(RunLoop::runUntil([&] { return source->asked == 1; }, 5));
-    picker->choosePhoto();
-    EXPECT_EQ(source->asked, 2);
     EXPECT_TRUE(delegate->media.empty());
-    EXPECT_EQ(delegate->cancels, 0);
-
+    EXPECT_EQ(delegate->cancels, 1);
     picker->topViewController()->navigationItem()->rightBarButtonItem()->action()();
+    picker->choosePhoto();
     EXPECT_EQ(delegate->cancels, 1);
 }
 
-TEST_F(ImagePickerTest, UnreadableFileIsNotAPicture) {
-    source->answer = "/nonexistent/picture.png";
-    ASSERT_TRUE(RunLoop::runUntil([&] { return source->asked == 1; }, 5));
-    EXPECT_TRUE(delegate->media.empty());
+// A file that is no picture, or a JPEG cut off short, is refused with a word and
+// the picker stays for another choice.
+TEST_F(ImagePickerTest, AFileThatIsNoReadablePictureIsRefusedAndThePickerStays) {
+    const std::string text = ::testing::TempDir() + "/picker-not-a-picture.jpg";
+    std::ofstream(text) << "just some text";
+    ImageContext context({64, 64});
+    context.context().fillRect(Rect(0, 0, 64, 64), Color::rgb(1, 0, 0));
+    std::string jpeg = *encodeJPEG(*context.image(), 0.9f);
+    const std::string cut = ::testing::TempDir() + "/picker-cut-off.jpg";
+    std::ofstream(cut, std::ios::binary) << jpeg.substr(0, jpeg.size() * 2 / 3);
+    const std::string good = *source->answer;
+    picker->setAllowsEditing(true);
+
+    for (const std::string& path : {std::string("/nonexistent/picture.png"), text, cut}) {
+        SCOPED_TRACE(path);
+        source->answer = path;
+        int asked = source->asked;
+        picker->choosePhoto();
+        ASSERT_EQ(source->asked, asked + 1);
+        auto alert = shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "无法读取这张照片");
+        alert->dismiss(false);
+        EXPECT_FALSE(picker->cropScreen());
+        EXPECT_TRUE(delegate->media.empty());
+        EXPECT_EQ(delegate->cancels, 0);
+    }
+    source->answer = good;
+    picker->choosePhoto();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return picker->cropScreen() != nullptr; }, 5));
+}
+
+// A double tap on 使用 hands the picture over once.
+TEST_F(ImagePickerTest, UseFinishesOnce) {
+    picker->setAllowsEditing(true);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return picker->cropScreen() != nullptr; }, 5));
+    auto crop = picker->cropScreen();
+    tap(*crop->useButton());
+    tap(*crop->useButton());
+    tap(*crop->cancelButton());
+    EXPECT_EQ(delegate->media.size(), 1u);
+    picker->cancel();
+    EXPECT_EQ(delegate->cancels, 0);
 }
 
 TEST_F(ImagePickerTest, CameraNeedsASourceThatCanCapture) {

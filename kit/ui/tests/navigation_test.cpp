@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "kit/foundation/run_loop.h"
 #include "kit/ui/application.h"
+#include "kit/ui/bar_button_item.h"
 #include "kit/ui/navigation_controller.h"
 #include "kit/ui/window.h"
 #include "tests/support/logging_page.h"
@@ -97,6 +98,31 @@ TEST_F(NavigationTest, AnimatedPushFinishesAfterTheTransition) {
     EXPECT_EQ(take(), (Log{"willShow(2, top)", "a.didLoad", "root.willDisappear", "a.willAppear"}));
     EXPECT_TRUE(RunLoop::runUntil([&] { return log->size() == 2; }, 30));
     EXPECT_EQ(take(), (Log{"root.didDisappear", "a.didAppear"}));
+}
+
+// A second tap during a push or pop must not act on the half-shown screen:
+// touches are not taken until the transition has ended.
+TEST_F(NavigationTest, TapsDuringATransitionDoNothing) {
+    View::setAnimationsImmediate(false);
+    int taps = 0;
+    auto item = BarButtonItem::withTitle("Go", [&] { ++taps; });
+    auto a = page("a");
+    a->navigationItem()->setRightBarButtonItem(item);
+    for (bool push : {true, false}) {
+        SCOPED_TRACE(push ? "push" : "pop");
+        if (push) nav->pushViewController(a, true);
+        else nav->popViewController(true);
+        EXPECT_TRUE(Application::shared().isIgnoringInteractionEvents());
+        nav->navigationBar()->layoutIfNeeded();
+        Rect r = item->view()->convertRectTo(item->view()->bounds(), nullptr);
+        int before = taps;
+        window->sendTouch({r.midX(), r.midY()});
+        EXPECT_EQ(taps, before);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !Application::shared().isIgnoringInteractionEvents(); }, 30));
+        if (!push) continue;
+        window->sendTouch({r.midX(), r.midY()});
+        EXPECT_EQ(taps, 1) << "taken once the transition has ended";
+    }
 }
 
 TEST_F(NavigationTest, ShownPageSitsUnderTheBarAndFollowsItsHiding) {

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <thread>
 
+#include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/text.h"
@@ -642,17 +643,27 @@ TEST_F(WebKitEngineTest, SiteThatNeverAnswersTimesOut) {
     close(silent);
 }
 
+// A closed port, and a port WebKit refuses to use (9, discard), both fail the
+// load, and the log says why.
 TEST_F(WebKitEngineTest, RefusedConnectionFailsWithCannotConnect) {
-    URLRequest request;
-    request.url = "http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/";
-    view->loadRequest(request);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, waitSeconds));
-    RunLoop::runFor(0.3);
-    ASSERT_EQ(recorder->failures.size(), 1u);
-    EXPECT_TRUE(recorder->failures[0] == URLErrorCode::CannotConnectToHost ||
-                recorder->failures[0] == URLErrorCode::NotConnectedToInternet)
-        << recorder->failures[0];
-    EXPECT_EQ(recorder->finished, 0);
+    for (int port : {testing::closedPort(), 9}) {
+        SCOPED_TRACE(port);
+        recorder->failures.clear();
+        recorder->finished = 0;
+        LogCapture log;
+        URLRequest request;
+        request.url = "http://127.0.0.1:" + std::to_string(port) + "/";
+        view->loadRequest(request);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, waitSeconds));
+        RunLoop::runFor(0.3);
+        ASSERT_EQ(recorder->failures.size(), 1u);
+        EXPECT_TRUE(recorder->failures[0] == URLErrorCode::CannotConnectToHost ||
+                    recorder->failures[0] == URLErrorCode::NotConnectedToInternet)
+            << recorder->failures[0];
+        EXPECT_EQ(recorder->finished, 0);
+        EXPECT_TRUE(log.contains("web: load of http://127.0.0.1:" + std::to_string(port) + "/ failed"))
+            << ::testing::PrintToString(log.lines());
+    }
 }
 
 // Only the client's own refusals end quietly: a response WebKit cannot show,

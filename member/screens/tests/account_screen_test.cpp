@@ -190,6 +190,8 @@ TEST_F(AccountScreenTest, LoggedOutHeaderTapStartsTheLoginAndItsEndFillsTheHeade
     EXPECT_EQ(nav_->topViewController(), screen) << "no page is opened";
 
     finishQQLogin();
+    // The registration runs off the main thread; the home page hears of it after.
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return !host_->logins.empty(); }, 30));
     ASSERT_EQ(requests("/member/post.php").size(), 1u) << "the login is registered with the site";
     ASSERT_EQ(host_->logins.size(), 1u) << "the home page is told";
     EXPECT_EQ(loginValue(host_->logins[0], "QQOpenID"), "OPEN7");
@@ -208,15 +210,19 @@ TEST_F(AccountScreenTest, LoginThatTheSiteRefusesLeavesTheHeaderLoggedOut) {
         auto screen = open();
         tap(screen->levelBtn());
         ASSERT_TRUE(loginScreen());
+        const size_t callsBefore = host_->calls.size();
         finishQQLogin();
+        // The registration ends off the main thread; the home page hears of it after.
+        ASSERT_TRUE(kit::RunLoop::runUntil([&] { return host_->calls.size() > callsBefore; }, 30));
         EXPECT_FALSE(gIsLogin);
         EXPECT_FALSE(screen->loninLbl()->isHidden());
         EXPECT_TRUE(screen->mynicknameLbl()->isHidden());
         EXPECT_TRUE(screen->quitBtn()->isHidden());
         // The home page is still told; it runs nothing while nobody is logged in.
         EXPECT_EQ(host_->calls.back(), "login");
+        // The QQ client's screen is left up by finishQQLogin: it goes before the next round.
+        loginScreen()->dismissViewController(false);
         nav_->popToRootViewController(false);
-        kit::RunLoop::runUntil([&] { return !loginScreen(); }, 5);
     }
 }
 
