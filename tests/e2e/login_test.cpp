@@ -115,7 +115,13 @@ TEST_F(Login, QQLoginFromPageReachesSiteAndHomePageAndSurvivesRelaunch) {
 
     // The site knows the member by the cookie its login answer set, so a member page
     // pushed from the account screen afterwards shows the login (one cookie store).
-    ASSERT_EQ(client->command("tap-bar right 2"), "ok") << "the my-info button";
+    // The my-info button, once the login screen has left the window.
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] {
+            return client->command("tap-bar right 2") == "ok" &&
+                   client->waitForState([](const json& s) { return s["strip"]["hidden"] == true; }, 2);
+        },
+        30));
     ASSERT_TRUE(e2e::waitUntil([&] { return client->command("tap-text 我的消息") == "ok"; }, 30));
     json shown;
     EXPECT_TRUE(e2e::waitUntil(
