@@ -17,7 +17,7 @@
 #include "kit/ui/screen.h"
 #include "kit/ui/web_view.h"
 #include "member/RVQUser.h"
-#include "member/screens/GHMyinfoViewController.h"
+#include "screens/GHMyinfoViewController.h"
 #include "net/RVQReachabilityWatcher.h"
 #include "web/RVQWebViewController.h"
 #include "net/site_address.h"

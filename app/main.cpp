@@ -11,7 +11,7 @@
 #include "member/RVQUser.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
-#include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
 #include "kit/foundation/user_defaults.h"
 #include "kit/gtk/desktop_services.h"
 #include "kit/gtk/run_application.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     kit::Config::loadDefault(options.configFile);
     if (options.dataDir) kit::Paths::setDataDir(*options.dataDir);
     auto& defaults = kit::UserDefaults::standard();
-    defaults.setSecretKeys({"QQToken"});  // the access token lives in the keyring
+    RVQUser::keepSecretsInKeychain();
     defaults.loadFrom(kit::Paths::dataDir() + "/defaults.json");
     // One cookie store for the client's requests and its pages, kept across launches.
     kit::CookieStore::shared().persistIn(kit::Paths::dataDir() + "/Cookies/cookies.txt");

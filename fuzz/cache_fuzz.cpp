@@ -8,7 +8,7 @@
 #include "fuzz/fuzz_check.h"
 #include "kit/foundation/text.h"
 #include "kit/net/url_cache_rules.h"
-#include "kit/net/url_loader.h"
+#include "kit/net/url_cache.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_folder.h"
-#include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
 
 namespace {
 

@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kKeychainService = "com.kelva.kelva";
 constexpr const char* kKeychainAccount = "user";
+constexpr const char* kDefaultsKeychainService = "com.kelva.kelva.defaults";
 
 kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
 
@@ -53,11 +54,10 @@ void hideNewestOverlay() {
 
 }  // namespace
 
-RVQUser::RVQUser() {
-    // The QQ access token is a secret: it lives in the keyring, not in the defaults file.
-    // Start-up makes a session object before it reads any QQ value, so this comes first.
-    defaults().setSecretKeys({"QQToken"});
-}
+// Start-up makes a session object before it reads any QQ value, so this comes first.
+RVQUser::RVQUser() { keepSecretsInKeychain(); }
+
+void RVQUser::keepSecretsInKeychain() { defaults().setSecretKeys(kDefaultsKeychainService, {"QQToken"}); }
 
 std::shared_ptr<RVQUser> RVQUser::sharedUser() {
     static std::shared_ptr<RVQUser> shared;

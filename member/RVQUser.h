@@ -30,6 +30,10 @@ public:
     // The one session of the process, made on first use (main thread only).
     static std::shared_ptr<RVQUser> sharedUser();
 
+    // The session's secret defaults (the QQ access token) live in the keyring,
+    // not in the defaults file. Before the first QQ value is read.
+    static void keepSecretsInKeychain();
+
     // The device identifier from the keychain, made and stored when missing.
     std::string getUUID();
     std::string resetUUID();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include "member/session_values.h"
+#include "kit/foundation/atomic_file.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
@@ -63,22 +64,6 @@ std::optional<std::string> stringMember(const kit::JSONValue& object, const std:
     return value ? value->string() : std::nullopt;
 }
 
-// Written next to the target and renamed over it, so a reader never sees half a file.
-bool writeAtomically(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) std::remove(temporary.c_str());
-    return !error;
-}
-
 // The avatar saved as "qquser.png" in the documents; the stand-in picture
 // otherwise. Runs off the main thread: it waits for the picture.
 std::string saveAvatar(const std::string& address, const std::string& documentsDir, const std::string& unlogon) {
@@ -92,7 +77,7 @@ std::string saveAvatar(const std::string& address, const std::string& documentsD
             result.response ? kit::Image::fromData(result.data, kAvatarSide, kit::Image::kMaxDecodedPixels) : nullptr;
         if (auto png = image ? kit::encodePNG(*image) : std::nullopt) {
             std::string path = documentsDir + "/qquser.png";
-            if (writeAtomically(path, *png)) return path;
+            if (kit::writeFileAtomically(path, *png, kit::FileAccess::Shared)) return path;
             // A full disk: the stand-in, not a path to no file (or to an earlier member's).
             kit::log("kelva: could not write %@", path);
         }

@@ -6,6 +6,7 @@
 
 #include "kit/foundation/log.h"
 #include "kit/foundation/text.h"
+#include "kit/net/url_loader.h"
 
 namespace {
 

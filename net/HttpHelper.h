@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/net/url_loader.h"
+#include "kit/net/url_request.h"
 
 // Field name to value (or to file path), in the order they were added.
 using HttpParams = std::vector<std::pair<std::string, std::string>>;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
+#include "kit/foundation/atomic_file.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
@@ -48,27 +48,6 @@ std::string textFollowedByLink(const OptString& text, const OptString& link) {
 bool isHttpAddress(const std::string& address) {
     auto url = kit::URL::parse(address);
     return url && (url->scheme() == "http" || url->scheme() == "https");
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
-bool writeAtomically(const std::string& path, const std::string& bytes) {
-    std::string temporary = path + ".part-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
 }
 
 void shareResult(kit::ShareTarget, kit::ShareResponseState state, const std::optional<kit::ShareError>& error) {
@@ -148,7 +127,7 @@ std::optional<kit::ShareAttachment> GHShare::pictureFor(const OptString& img, co
             // A picture that could not be written goes without a picture: the file
             // there now is an earlier share's.
             auto png = kit::encodePNG(*image);
-            if (!png || !writeAtomically(path, *png)) return std::nullopt;
+            if (!png || !kit::writeFileAtomically(path, *png, kit::FileAccess::Shared)) return std::nullopt;
         }
     }
     if (path.empty()) path = fallback;

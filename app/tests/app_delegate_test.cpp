@@ -374,7 +374,6 @@ TEST_F(AppDelegateTest, ActivationClearsBadgeAndStartsWatcherBackgroundStopsIt) 
     EXPECT_EQ(kit::NotificationCenter::defaultCenter().observerCount(kit::kReachabilityChangedNotification), 0);
 }
 
-}  // namespace
 
 // The tab's own selection at launch comes while the home page's first load is
 // still under way: that load goes on rather than being started again. A load
@@ -516,3 +515,4 @@ TEST_F(AppDelegateTest, TheTutorialFillsTheWindow) {
         TearDown();
     }
 }
+}  // namespace

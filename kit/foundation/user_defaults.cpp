@@ -1,18 +1,18 @@
 #include "kit/foundation/user_defaults.h"
 
+#include "kit/foundation/atomic_file.h"
 #include "kit/foundation/keychain.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/text.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kSecretService = "com.kelva.kelva.defaults";
 constexpr double kSaveDelaySeconds = 0.5;
 
 // A stored real read as an integer: its whole part, the nearest end of the range
@@ -41,14 +40,19 @@ std::int64_t saturatedInteger(double value) {
     return static_cast<std::int64_t>(value);
 }
 
+// `mutex` guards the fields and is never held during a keychain call;
+// `keychainMutex` keeps the keychain calls in the order the values were set.
 struct Store {
     std::recursive_mutex mutex;
+    std::mutex keychainMutex;
     bool attached = false;  // a file (or none, for tests) has been chosen
     std::optional<std::string> path;
     std::map<std::string, DefaultsValue> values;      // what the file holds
     std::map<std::string, DefaultsValue> registered;  // memory only
+    std::string secretService;
     std::set<std::string> secretKeys;
-    std::map<std::string, std::optional<DefaultsValue>> secretCache;
+    std::map<std::string, std::optional<DefaultsValue>> secretCache;  // what the keychain holds, or will
+    std::deque<std::pair<std::string, std::optional<DefaultsValue>>> secretsToWrite;
     std::shared_ptr<Timer> saveTimer;
     bool dirty = false;
 };
@@ -95,7 +99,9 @@ std::optional<DefaultsValue> decode(const json& j) {
 std::string timestamp() {
     std::time_t now = std::time(nullptr);
     char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
     return buffer;
 }
 
@@ -139,30 +145,8 @@ std::map<std::string, DefaultsValue> readFile(const std::string& path) {
     return values;
 }
 
-// Temporary file, flushed to disk, then renamed over the old one: a crash
-// leaves either the old file or the new one, never half of one.
-bool writeAtomically(const std::string& path, const std::string& contents) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < contents.size()) {
-        ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) written += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
-}
-
 void moveSecretsOutOfFile(Store& s);
+void writeSecrets(Store& s);
 
 void saveAtExit() { UserDefaults::standard().synchronize(); }
 
@@ -182,8 +166,11 @@ void attach(Store& s, const std::optional<std::string>& path) {
 
 Store& attachedStore() {
     Store& s = store();
-    std::lock_guard lock(s.mutex);
-    if (!s.attached) attach(s, (fs::path(Paths::dataDir()) / "defaults.json").string());
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.attached) attach(s, (fs::path(Paths::dataDir()) / "defaults.json").string());
+    }
+    writeSecrets(s);
     return s;
 }
 
@@ -193,12 +180,25 @@ void scheduleSave(Store& s) {
         s.saveTimer = after(kSaveDelaySeconds, [] { UserDefaults::standard().synchronize(); });
 }
 
-void storeSecret(const std::string& key, const std::optional<DefaultsValue>& value) {
-    Store& s = store();
+// Under `mutex`: the value answers at once; the keychain gets it in writeSecrets().
+void storeSecret(Store& s, const std::string& key, const std::optional<DefaultsValue>& value) {
     s.secretCache[key] = value;
-    bool ok =
-        value ? Keychain::write(kSecretService, key, encode(*value).dump()) : Keychain::remove(kSecretService, key);
-    if (!ok) log("kelva: user defaults: keychain unavailable; %@ is kept in memory only", key);
+    s.secretsToWrite.emplace_back(key, value);
+}
+
+// Without `mutex` held: hands the values set so far to the keychain, in order.
+void writeSecrets(Store& s) {
+    std::lock_guard keychainLock(s.keychainMutex);
+    for (;;) {
+        std::unique_lock lock(s.mutex);
+        if (s.secretsToWrite.empty()) return;
+        auto [key, value] = std::move(s.secretsToWrite.front());
+        s.secretsToWrite.pop_front();
+        std::string service = s.secretService;
+        lock.unlock();
+        bool ok = value ? Keychain::write(service, key, encode(*value).dump()) : Keychain::remove(service, key);
+        if (!ok) log("kelva: user defaults: keychain unavailable; %@ is kept in memory only", key);
+    }
 }
 
 // Values of secret keys found in the file (from before they were secret) move to the keychain.
@@ -206,22 +206,32 @@ void moveSecretsOutOfFile(Store& s) {
     for (const auto& key : s.secretKeys) {
         auto it = s.values.find(key);
         if (it == s.values.end()) continue;
-        storeSecret(key, it->second);
+        storeSecret(s, key, it->second);
         s.values.erase(it);
         scheduleSave(s);
     }
 }
 
+// Without `mutex` held: the keychain's value, read once and then remembered.
 std::optional<DefaultsValue> secretValue(Store& s, const std::string& key) {
-    auto cached = s.secretCache.find(key);
-    if (cached != s.secretCache.end()) return cached->second;
+    {
+        std::lock_guard lock(s.mutex);
+        if (auto cached = s.secretCache.find(key); cached != s.secretCache.end()) return cached->second;
+    }
+    std::lock_guard keychainLock(s.keychainMutex);
+    std::string service;
+    {
+        std::lock_guard lock(s.mutex);
+        if (auto cached = s.secretCache.find(key); cached != s.secretCache.end()) return cached->second;
+        service = s.secretService;
+    }
     std::optional<DefaultsValue> value;
-    if (auto text = Keychain::read(kSecretService, key)) {
+    if (auto text = Keychain::read(service, key)) {
         json j = json::parse(*text, nullptr, false);
         if (!j.is_discarded()) value = decode(j);
     }
-    s.secretCache[key] = value;
-    return value;
+    std::lock_guard lock(s.mutex);
+    return s.secretCache.try_emplace(key, value).first->second;
 }
 
 std::string numberText(double d) { return format("%@", d); }
@@ -235,9 +245,11 @@ UserDefaults& UserDefaults::standard() {
 
 std::optional<DefaultsValue> UserDefaults::objectForKey(const std::string& key) const {
     Store& s = attachedStore();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     if (s.secretKeys.count(key)) {
+        lock.unlock();
         if (auto value = secretValue(s, key)) return value;
+        lock.lock();
     } else if (auto it = s.values.find(key); it != s.values.end()) {
         return it->second;
     }
@@ -301,14 +313,17 @@ std::optional<Date> UserDefaults::dateForKey(const std::string& key) const {
 
 void UserDefaults::setObject(const std::string& key, const std::optional<DefaultsValue>& value) {
     Store& s = attachedStore();
-    std::lock_guard lock(s.mutex);
-    if (s.secretKeys.count(key)) {
-        storeSecret(key, value);
-        return;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.secretKeys.count(key)) {
+            if (value) s.values[key] = *value;
+            else if (!s.values.erase(key)) return;
+            scheduleSave(s);
+            return;
+        }
+        storeSecret(s, key, value);
     }
-    if (value) s.values[key] = *value;
-    else if (!s.values.erase(key)) return;
-    scheduleSave(s);
+    writeSecrets(s);
 }
 
 void UserDefaults::setString(const std::string& key, const std::optional<std::string>& value) {
@@ -327,18 +342,25 @@ void UserDefaults::registerDefaults(const std::map<std::string, DefaultsValue>& 
     for (const auto& [key, value] : defaults) s.registered[key] = value;
 }
 
-void UserDefaults::setSecretKeys(const std::set<std::string>& keys) {
+void UserDefaults::setSecretKeys(const std::string& keychainService, const std::set<std::string>& keys) {
     Store& s = store();
-    std::lock_guard lock(s.mutex);
-    s.secretKeys = keys;
-    if (s.attached) moveSecretsOutOfFile(s);
+    {
+        std::lock_guard lock(s.mutex);
+        s.secretService = keychainService;
+        s.secretKeys = keys;
+        if (s.attached) moveSecretsOutOfFile(s);
+    }
+    writeSecrets(s);
 }
 
 void UserDefaults::loadFrom(const std::string& filePath) {
     Store& s = store();
-    std::lock_guard lock(s.mutex);
-    if (s.attached) synchronize();
-    attach(s, filePath);
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.attached) synchronize();
+        attach(s, filePath);
+    }
+    writeSecrets(s);
 }
 
 void UserDefaults::synchronize() {
@@ -347,7 +369,7 @@ void UserDefaults::synchronize() {
     if (!s.path || !s.dirty) return;
     json document = json::object();
     for (const auto& [key, value] : s.values) document[key] = encode(value);
-    if (writeAtomically(*s.path, document.dump(2) + "\n")) s.dirty = false;
+    if (writeFileAtomically(*s.path, document.dump(2) + "\n")) s.dirty = false;
     else log("kelva: user defaults: could not write %@", *s.path);
 }
 

@@ -40,9 +40,10 @@ public:
 
     void registerDefaults(const std::map<std::string, DefaultsValue>& defaults);
 
-    // Keys whose values live in the keychain (service "com.kelva.kelva.defaults",
-    // account = key) instead of the file; values of these keys found in the file move there.
-    void setSecretKeys(const std::set<std::string>& keys);
+    // Keys whose values live in the keychain (under `keychainService`, account =
+    // key) instead of the file; values of these keys found in the file move there.
+    // Keychain calls never hold up readers and writers of the other keys.
+    void setSecretKeys(const std::string& keychainService, const std::set<std::string>& keys);
 
     // Storage: load from the file (a corrupt file is set aside and logged), save now.
     // Without loadFrom(), the first use reads <data dir>/defaults.json.

@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +8,11 @@
 #include <sstream>
 #include <tuple>
 
+#include "kit/foundation/atomic_file.h"
 #include "kit/foundation/log.h"
 #include "kit/net/cookie_changes.h"
 #include "kit/net/curl_share.h"
-#include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
 
 namespace kit {
 namespace {
@@ -113,27 +111,13 @@ State& state() {
 // Writes the cookies that outlast the run, whole, into a new file that then
 // takes the old one's place: a kill in between leaves the old file.
 void save(const std::string& file, const std::map<Key, Cookie>& cookies) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
     std::string text = "# Netscape HTTP Cookie File\n";
     double t = now();
     for (const auto& [key, c] : cookies) {
         if (c.expires <= 0 || c.expires < t) continue;
         if (auto line = cookieLine(c)) text += *line + "\n";
     }
-    std::string temporary = file + ".new";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        log("kelva: cookies: cannot write %@", temporary);
-        return;
-    }
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        log("kelva: cookies: cannot write %@", file);
-        std::remove(temporary.c_str());
-    }
+    if (!writeFileAtomically(file, text)) log("kelva: cookies: cannot write %@", file);
 }
 
 void notify(const CookieChanges& changes) {

@@ -77,6 +77,12 @@ CURLSH* curl_share_init() {
     return l ? l->shareInit() : nullptr;
 }
 
+// libcurl declares these with an enum before the "...", as its own definitions
+// are; the enum is passed as an int on every ABI this builds for.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
 // The argument's type follows the option, as libcurl reads it.
 CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
     auto* l = library();
@@ -136,6 +142,9 @@ CURLcode curl_easy_getinfo(CURL* easy, CURLINFO info, ...) {
     va_end(args);
     return code;
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 const char* curl_easy_strerror(CURLcode code) {
     auto* l = library();

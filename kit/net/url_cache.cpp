@@ -10,7 +10,7 @@
 
 #include "kit/foundation/text.h"
 #include "kit/net/url_cache_rules.h"
-#include "kit/net/url_loader.h"
+#include "kit/net/url_cache.h"
 
 namespace kit {
 namespace net {

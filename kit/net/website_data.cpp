@@ -7,7 +7,8 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/queue.h"
 #include "kit/foundation/run_loop.h"
-#include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
+#include "kit/net/url_cache.h"
 
 namespace kit {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The client's cookies and caches, in one place: the shared cookie store and URL
-// cache (url_loader.h), and the web engine's own website data (its cookies and its
+// cache (cookie_store.h, url_cache.h), and the web engine's own website data (its cookies and its
 // memory and disk caches).
 #include <functional>
 

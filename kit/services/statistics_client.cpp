@@ -7,6 +7,7 @@
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include "kit/foundation/config.h"
+#include "kit/foundation/atomic_file.h"
 #include "kit/foundation/log.h"
 #include "kit/foundation/notification_center.h"
 #include "kit/foundation/paths.h"
@@ -28,14 +29,7 @@ json readLog(const std::string& path) {
 }
 
 void writeLog(const std::string& path, const json& record) {
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << record.dump();
-        if (!out) return;
-    }
-    std::error_code ignored;
-    std::filesystem::rename(temporary, path, ignored);
+    writeFileAtomically(path, record.dump(), FileAccess::Shared);
 }
 
 }  // namespace

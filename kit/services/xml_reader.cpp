@@ -7,9 +7,6 @@
 namespace kit {
 namespace {
 
-bool isNameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; }
-bool isNameChar(unsigned char c) { return isNameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
-
 // Each "&" must begin a reference: one of the five entities XML defines or a
 // character reference. Without a DTD no other entity exists.
 bool referencesAreWellFormed(std::string_view text) {

@@ -231,9 +231,8 @@ private:
         if (key == "font") return button.setTitleFont(font(v, at)), true;
         if (key == "selected") return button.setSelected(flag(v, at)), true;
         if (key == "enabled") return button.setEnabled(flag(v, at)), true;
-        for (auto& [prefixName, state] : prefixes) {
-            const std::string& prefix = prefixName;  // Clang 14 lambdas cannot capture a structured binding
-            auto named = [&](std::string base) {
+        for (auto& [prefix, state] : prefixes) {
+            auto named = [&prefix = prefix](std::string base) {
                 if (prefix.empty()) return base;
                 base[0] = char(std::toupper(static_cast<unsigned char>(base[0])));
                 return prefix + base;

@@ -46,7 +46,7 @@ std::shared_ptr<View> loadFromText(const std::string& json, InterfaceOwner* owne
                                    const std::string& fileNameForErrors = "(text)");
 
 // Further view classes by name: the factory makes the view; the loader then
-// applies frame and common properties. `apply` may read the class's own properties.
+// applies the frame and the properties every view has.
 using ViewFactory = std::function<std::shared_ptr<View>()>;
 void registerViewClass(const std::string& className, ViewFactory factory);
 }  // namespace InterfaceFile

@@ -12,7 +12,7 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/queue.h"
-#include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
 
 namespace kit::webkit {
 namespace {

@@ -19,14 +19,16 @@
 #include "kit/net/website_data.h"
 
 namespace kit {
+
+// What a load the owner started means for the next navigation decision: WebKit
+// cannot tell it from the page's own navigations, so we remember it. (Outside
+// the anonymous namespace: the engine's state, which has linkage, holds one.)
+enum class OwnerLoad { None, Request, Reload, Text, Approved };
+
 namespace {
 
 // A script that never answers (a hung or vanished page) must not hang the client.
 constexpr guint evaluationTimeoutSeconds = 10;
-
-// What a load the owner started means for the next navigation decision: WebKit
-// cannot tell it from the page's own navigations, so we remember it.
-enum class OwnerLoad { None, Request, Reload, Text, Approved };
 
 NavigationType navigationType(WebKitNavigationType type) {
     switch (type) {

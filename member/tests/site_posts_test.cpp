@@ -260,13 +260,14 @@ TEST_F(SiteLoginTest, WaitsOffTheMainThreadOneAtATime) {
 
 TEST_F(SiteLoginTest, AnAvatarThatCannotBeWrittenLeavesTheStandIn) {
     const std::string avatarPath = kit::Paths::documentsDir() + "/qquser.png";
-    // The avatar's temporary file cannot be made, as on a full disk.
-    std::filesystem::create_directories(avatarPath + ".part/x");
+    // The avatar cannot be written (a folder in its place fails the write as a
+    // full disk would, whoever runs the test).
+    std::filesystem::create_directories(avatarPath + "/x");
     registerLogin(LoginData{{"QQToken", "T"}});
     ASSERT_TRUE(gIsLogin);
     EXPECT_EQ(gUserImg, kit::Paths::resourcePath("unlogon@2x", "png"));
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey("UserImg"), gUserImg);
-    EXPECT_FALSE(std::filesystem::exists(avatarPath));
+    EXPECT_FALSE(std::filesystem::is_regular_file(avatarPath));
 }
 
 TEST_F(SiteLoginTest, TheLoginIsOnDiskWhenThePostReturns) {

@@ -80,18 +80,18 @@ TEST(QQTokenDefault, ATokenNoStoredSessionOwnsIsRemovedAtStart) {
         SCOPED_TRACE(owned ? "owned" : "unowned");
         defaults.resetForTesting();
         defaults.loadFrom(file);
-        defaults.setSecretKeys({"QQToken"});
+        RVQUser::keepSecretsInKeychain();
         defaults.setString("QQToken", std::string("TOKEN"));
         defaults.setString("QQOpenID", owned ? std::optional<std::string>("OPEN") : std::nullopt);
         defaults.synchronize();
 
         defaults.resetForTesting();  // the next start
         defaults.loadFrom(file);
-        defaults.setSecretKeys({"QQToken"});
+        RVQUser::keepSecretsInKeychain();
         RVQUser::forgetUnownedToken();
         defaults.resetForTesting();  // read back from the keyring, not from memory
         defaults.loadFrom(file);
-        defaults.setSecretKeys({"QQToken"});
+        RVQUser::keepSecretsInKeychain();
         EXPECT_EQ(defaults.stringForKey("QQToken"), owned ? std::optional<std::string>("TOKEN") : std::nullopt);
     }
     defaults.removeObject("QQToken");

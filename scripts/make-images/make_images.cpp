@@ -138,9 +138,9 @@ void tabIcons() {
         void (*draw)(cairo_t*);
     } icons[] = {{"home", home}, {"libao", giftBox}, {"kaifu", calendar}, {"game", gamepad}};
     for (auto icon : icons)
-        for (auto [suffix, color] : {std::pair{"", iconGrey}, std::pair{"_h", orangeLight}})
-            writeBoth(std::string(icon.name) + suffix, {30, 30}, [&](cairo_t* cr, GraphicsContext&) {
-                setColor(cr, color);
+        for (const auto& state : {std::pair{"", iconGrey}, std::pair{"_h", orangeLight}})
+            writeBoth(std::string(icon.name) + state.first, {30, 30}, [&](cairo_t* cr, GraphicsContext&) {
+                setColor(cr, state.second);
                 cairo_set_line_width(cr, 2);
                 icon.draw(cr);
             });
@@ -663,9 +663,9 @@ void memberScreens() {
                  TextAlignment::Center, 1);
     });
     // The log-out button, normal and pressed.
-    for (auto [name, color] : {std::pair{"quit_btn", Color::rgb(0.91f, 0.30f, 0.24f)},
+    for (const auto& button : {std::pair{"quit_btn", Color::rgb(0.91f, 0.30f, 0.24f)},
                                std::pair{"quit_btn_pressed", Color::rgb(0.76f, 0.22f, 0.18f)}})
-        writeBoth(name, {290, 44}, [color](cairo_t* cr, GraphicsContext&) {
+        writeBoth(button.first, {290, 44}, [color = button.second](cairo_t* cr, GraphicsContext&) {
             roundedRect(cr, 0, 0, 290, 44, 6);
             setColor(cr, color);
             cairo_fill(cr);
@@ -683,75 +683,75 @@ void memberScreens() {
 // Bar buttons, drawn light for the dark bar, each at the size of its button
 // (back 22 x 19.5 points, the others 30 x 23) so nothing is stretched.
 void barButtons() {
-            const Color ink = Color::white(1, 0.95f);
-            writeBoth("back", {22, 19.5f}, [&](cairo_t* cr, GraphicsContext&) {
-                setColor(cr, ink);
-                cairo_set_line_width(cr, 2.4);
-                cairo_move_to(cr, 11, 2.5);
-                cairo_line_to(cr, 3.5, 9.75);
-                cairo_line_to(cr, 11, 17);
-                cairo_stroke(cr);
-                cairo_move_to(cr, 4.5, 9.75);
-                cairo_line_to(cr, 19.5, 9.75);
-                cairo_stroke(cr);
-            });
-            writeBoth("myinfo", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
-                setColor(cr, ink);
-                cairo_set_line_width(cr, 2);
-                cairo_arc(cr, 15, 7.5, 4.5, 0, 2 * M_PI);
-                cairo_stroke(cr);
-                cairo_move_to(cr, 6.5, 21);
-                cairo_curve_to(cr, 6.5, 15, 10, 13.5, 15, 13.5);
-                cairo_curve_to(cr, 20, 13.5, 23.5, 15, 23.5, 21);
-                cairo_close_path(cr);
-                cairo_stroke(cr);
-            });
-            writeBoth("search", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
-                setColor(cr, ink);
-                cairo_set_line_width(cr, 2.2);
-                cairo_arc(cr, 13.5, 10, 6.5, 0, 2 * M_PI);
-                cairo_stroke(cr);
-                cairo_set_line_width(cr, 3);
-                cairo_move_to(cr, 18.5, 15);
-                cairo_line_to(cr, 23, 19.5);
-                cairo_stroke(cr);
-            });
-            writeBoth("share", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
-                setColor(cr, ink);
-                cairo_set_line_width(cr, 2);
-                // An open box with an arrow leaving it upwards.
-                cairo_move_to(cr, 11, 9);
-                cairo_line_to(cr, 8, 9);
-                cairo_line_to(cr, 8, 21);
-                cairo_line_to(cr, 22, 21);
-                cairo_line_to(cr, 22, 9);
-                cairo_line_to(cr, 19, 9);
-                cairo_stroke(cr);
-                cairo_move_to(cr, 15, 15);
-                cairo_line_to(cr, 15, 2.5);
-                cairo_stroke(cr);
-                cairo_move_to(cr, 10.5, 6.5);
-                cairo_line_to(cr, 15, 2);
-                cairo_line_to(cr, 19.5, 6.5);
-                cairo_stroke(cr);
-            });
-        }
+    const Color ink = Color::white(1, 0.95f);
+    writeBoth("back", {22, 19.5f}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2.4);
+        cairo_move_to(cr, 11, 2.5);
+        cairo_line_to(cr, 3.5, 9.75);
+        cairo_line_to(cr, 11, 17);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 4.5, 9.75);
+        cairo_line_to(cr, 19.5, 9.75);
+        cairo_stroke(cr);
+    });
+    writeBoth("myinfo", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2);
+        cairo_arc(cr, 15, 7.5, 4.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 6.5, 21);
+        cairo_curve_to(cr, 6.5, 15, 10, 13.5, 15, 13.5);
+        cairo_curve_to(cr, 20, 13.5, 23.5, 15, 23.5, 21);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+    });
+    writeBoth("search", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2.2);
+        cairo_arc(cr, 13.5, 10, 6.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 3);
+        cairo_move_to(cr, 18.5, 15);
+        cairo_line_to(cr, 23, 19.5);
+        cairo_stroke(cr);
+    });
+    writeBoth("share", {30, 23}, [&](cairo_t* cr, GraphicsContext&) {
+        setColor(cr, ink);
+        cairo_set_line_width(cr, 2);
+        // An open box with an arrow leaving it upwards.
+        cairo_move_to(cr, 11, 9);
+        cairo_line_to(cr, 8, 9);
+        cairo_line_to(cr, 8, 21);
+        cairo_line_to(cr, 22, 21);
+        cairo_line_to(cr, 22, 9);
+        cairo_line_to(cr, 19, 9);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 15, 15);
+        cairo_line_to(cr, 15, 2.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 10.5, 6.5);
+        cairo_line_to(cr, 15, 2);
+        cairo_line_to(cr, 19.5, 6.5);
+        cairo_stroke(cr);
+    });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-        if (argc != 2) {
-            std::fprintf(stderr, "usage: make-images DIR\n");
-            return 2;
-        }
-        outputDir = argv[1];
-        tabIcons();
-        bars();
-        tutorials();
-        avatarAndThumb();
-        shareIcons();
-        arrow();
-        bubbles();
-        memberScreens();
-        barButtons();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-images DIR\n");
+        return 2;
+    }
+    outputDir = argv[1];
+    tabIcons();
+    bars();
+    tutorials();
+    avatarAndThumb();
+    shareIcons();
+    arrow();
+    bubbles();
+    memberScreens();
+    barButtons();
 }

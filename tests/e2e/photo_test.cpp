@@ -113,7 +113,6 @@ protected:
     std::string photoPath;
 };
 
-}  // namespace
 
 TEST_F(Photo, PickedPhotoIsUploadedUprightAtTheUploadSizeAndTheEditorGetsItsPath) {
     pickFromPage();
@@ -222,3 +221,5 @@ TEST_F(Photo, FailedUploadAndCancelLeaveTheStripShown) {
     EXPECT_EQ(client->state()["strip"]["hidden"], false);
     EXPECT_EQ(site.requests("/forum/post.php").size(), 1u) << "the cancelled pick uploads nothing";
 }
+
+}  // namespace

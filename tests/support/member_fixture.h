@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <nlohmann/json.hpp>
+#include "member/RVQUser.h"
 #include "member/session_values.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
@@ -42,7 +43,7 @@ public:
         kit::Paths::setDataDir(dataDir_.string());
         kit::Paths::setResourcesDir(std::string(KELVA_SOURCE_DIR) + "/resources");
         kit::UserDefaults::standard().resetForTesting();
-        kit::UserDefaults::standard().setSecretKeys({"QQToken"});
+        RVQUser::keepSecretsInKeychain();
         kit::Application::shared().resetForTesting();
         gUserID = gUserName = gUserImg = "";
         gDeviceID = "iphone";

@@ -28,7 +28,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(BubbleTest, TailDirectionChoosesInsetsAndMirroring) {
     struct Case {
@@ -135,3 +134,5 @@ TEST_F(BubbleTest, SizeToFitLaysTheImageViewOverTheBounds) {
     EXPECT_EQ(b->sizeThatFits({1, 1}), b->textSize());
     EXPECT_EQ(b->sizeThatFits({500, 500}), b->textSize());
 }
+
+}  // namespace

@@ -25,7 +25,6 @@ struct ConfigFiles : ::testing::Test {
         return path;
     }
 };
-}  // namespace
 
 TEST_F(ConfigFiles, LaterFilesOverrideKeyByKey) {
     auto base = file("base.json", R"({"hosts": {"mobile": "m.example", "www": "w.example"},
@@ -126,3 +125,5 @@ TEST_F(ConfigFiles, EveryValueIsCheckedWhenRead) {
     EXPECT_EQ(Config::number("device.height"), 600);
     EXPECT_EQ(Config::optionalString("qq.shareEndpoint"), std::nullopt);
 }
+
+}  // namespace

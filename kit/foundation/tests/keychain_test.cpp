@@ -32,13 +32,14 @@ TEST(SecretDefaults, SecretKeysGoToTheKeychainNotTheFile) {
     std::string dir = d, file = dir + "/defaults.json";
     g_free(d);
     const std::string key = "QQToken-" + makeUUID();
+    const std::string service = "kelva.test.defaults";
     auto& defaults = UserDefaults::standard();
     {
         // A token stored in the clear by an earlier run moves to the keychain.
         std::ofstream(file) << nlohmann::json{{key, "old-token"}, {"UserID", "1"}}.dump();
     }
     defaults.resetForTesting();
-    defaults.setSecretKeys({key});
+    defaults.setSecretKeys(service, {key});
     defaults.loadFrom(file);
     EXPECT_EQ(defaults.stringForKey(key), "old-token");
     defaults.setString(key, std::string("token-1"));
@@ -50,14 +51,14 @@ TEST(SecretDefaults, SecretKeysGoToTheKeychainNotTheFile) {
 
     // A fresh start reads it back through the same calls.
     defaults.resetForTesting();
-    defaults.setSecretKeys({key});
+    defaults.setSecretKeys(service, {key});
     defaults.loadFrom(file);
     EXPECT_EQ(defaults.stringForKey(key), "token-1");
-    EXPECT_EQ(Keychain::read("com.kelva.kelva.defaults", key).has_value(), true);
+    EXPECT_EQ(Keychain::read(service, key).has_value(), true);
 
     defaults.setString(key, std::nullopt);
     defaults.resetForTesting();
-    defaults.setSecretKeys({key});
+    defaults.setSecretKeys(service, {key});
     defaults.loadFrom(file);
     EXPECT_EQ(defaults.stringForKey(key), std::nullopt);
     defaults.resetForTesting();

@@ -16,7 +16,6 @@ struct Observers : ::testing::Test {
         center.removeObserver(&b);
     }
 };
-}  // namespace
 
 TEST_F(Observers, EachRegistrationIsCalledEvenForTheSameObserver) {
     center.addObserver(&a, "changed", [&](const Notification&) { calls.push_back("a1"); });
@@ -57,3 +56,5 @@ TEST_F(Observers, RemovalDuringAPostStopsLaterCalls) {
     center.post("changed");
     EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
 }
+
+}  // namespace

@@ -45,7 +45,6 @@ struct Defaults : ::testing::Test {
     nlohmann::json onDisk() { return nlohmann::json::parse(readAll(file)); }
 };
 
-}  // namespace
 
 TEST_F(Defaults, TypedValuesSurviveASaveAndReload) {
     const std::map<std::string, DefaultsValue> values = {
@@ -124,7 +123,8 @@ TEST_F(Defaults, RegisteredDefaultsAnswerButAreNeverStored) {
 TEST_F(Defaults, ChangesReachTheFileSoonWithoutAnExplicitSave) {
     defaults.setString("firstLaunched", std::string("NO"));
     EXPECT_TRUE(RunLoop::runUntil([&] { return fs::exists(file) && onDisk().contains("firstLaunched"); }, 5));
-    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    // Nothing but the file itself is left in its folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(Defaults, ChangesAreSavedAtExit) {
@@ -171,3 +171,5 @@ TEST_F(Defaults, AnUnreadableValueIsDroppedAloneAndTheRestKept) {
         EXPECT_TRUE(fs::exists(file)) << bad;
     }
 }
+
+}  // namespace

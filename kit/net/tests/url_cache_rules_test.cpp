@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/net/url_cache_rules.h"
-#include "kit/net/url_loader.h"
+#include "kit/net/url_cache.h"
 
 using namespace kit;
 using namespace std::chrono_literals;

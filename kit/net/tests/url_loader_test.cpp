@@ -14,6 +14,8 @@
 #include "kit/foundation/run_loop.h"
 #include "tests/support/loopback_server.h"
 #include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
+#include "kit/net/url_cache.h"
 
 using namespace kit;
 using kit::testing::LoopbackServer;

@@ -19,6 +19,7 @@
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/text.h"
 #include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
 #include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
 #include "kit/web/webkit_web_engine.h"

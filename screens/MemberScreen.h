@@ -56,7 +56,7 @@ protected:
         for (const auto& [actionName, handler] : actions) {
             if (name != actionName) continue;
             std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(shared_from_this());
-            return [weak, handler](kit::Control& sender) {
+            return [weak, handler = handler](kit::Control& sender) {
                 if (auto screen = weak.lock()) ((*screen).*handler)(sender);
             };
         }

@@ -2,7 +2,7 @@
 // The about screen: the content of its interface file ("GHAbountViewController"),
 // with the member screens' bar; its version line names the client's version.
 #include <string>
-#include "member/screens/MemberScreen.h"
+#include "screens/MemberScreen.h"
 
 class GHAbountViewController : public MemberScreen {
 public:

@@ -1,4 +1,4 @@
-#include "member/screens/GHMyinfoViewController.h"
+#include "screens/GHMyinfoViewController.h"
 
 #include "member/session_values.h"
 #include "kit/foundation/text.h"
@@ -6,7 +6,7 @@
 #include "kit/graphics/image.h"
 #include "kit/ui/navigation_controller.h"
 #include "member/RVQUser.h"
-#include "member/screens/GHMySettingViewController.h"
+#include "screens/GHMySettingViewController.h"
 #include "web/PageHost.h"
 
 GHMyinfoViewController::GHMyinfoViewController(const std::string& nibName) : MemberScreen(nibName) {}

@@ -1,4 +1,4 @@
-#include "member/screens/GHMySettingViewController.h"
+#include "screens/GHMySettingViewController.h"
 
 #include <atomic>
 #include "member/session_values.h"
@@ -6,7 +6,7 @@
 #include "kit/ui/alert.h"
 #include "kit/ui/navigation_controller.h"
 #include "kit/net/website_data.h"
-#include "member/screens/GHAbountViewController.h"
+#include "screens/GHAbountViewController.h"
 #include "web/PageHost.h"
 
 namespace {

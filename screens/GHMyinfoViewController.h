@@ -10,7 +10,7 @@
 #include "kit/ui/image_view.h"
 #include "kit/ui/label.h"
 #include "member/LoginData.h"
-#include "member/screens/MemberScreen.h"
+#include "screens/MemberScreen.h"
 
 class GHMyinfoViewController : public MemberScreen {
 public:

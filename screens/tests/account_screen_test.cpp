@@ -8,9 +8,9 @@
 #include "kit/services/json.h"
 #include "kit/services/qq_login_screen.h"
 #include "member/RVQUser.h"
-#include "member/screens/GHMyinfoViewController.h"
-#include "member/screens/GHMySettingViewController.h"
-#include "member/screens/tests/screens_fixture.h"
+#include "screens/GHMyinfoViewController.h"
+#include "screens/GHMySettingViewController.h"
+#include "screens/tests/screens_fixture.h"
 #include "web/RVQWebViewController.h"
 
 namespace {
@@ -114,7 +114,9 @@ TEST_F(AccountScreenTest, HeaderFollowsTheSessionValues) {
         screen->showUserInfo();
         EXPECT_EQ(!screen->messagecountImg()->isHidden(), c.countShown);
         EXPECT_EQ(!screen->messagecountLbl()->isHidden(), c.countShown);
-        if (c.countShown) EXPECT_EQ(screen->messagecountLbl()->text(), c.countText);
+        if (c.countShown) {
+            EXPECT_EQ(screen->messagecountLbl()->text(), c.countText);
+        }
         EXPECT_TRUE(screen->loninLbl()->isHidden());
         EXPECT_FALSE(screen->mylevelLbl()->isHidden());
         EXPECT_FALSE(screen->mynicknameLbl()->isHidden());

@@ -1,4 +1,4 @@
-#include "member/screens/MemberScreen.h"
+#include "screens/MemberScreen.h"
 
 #include "kit/graphics/image.h"
 #include "kit/ui/bar_button_item.h"

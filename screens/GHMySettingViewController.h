@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include "kit/ui/image_view.h"
-#include "member/screens/MemberScreen.h"
+#include "screens/MemberScreen.h"
 
 class GHMySettingViewController : public MemberScreen {
 public:

@@ -3,12 +3,14 @@
 #include "app/update_check.h"
 #include "kit/foundation/paths.h"
 #include "kit/net/url_loader.h"
+#include "kit/net/cookie_store.h"
+#include "kit/net/url_cache.h"
 #include "kit/ui/alert_handlers.h"
-#include "member/screens/GHAbountViewController.h"
-#include "member/screens/GHMyinfoViewController.h"
+#include "screens/GHAbountViewController.h"
+#include "screens/GHMyinfoViewController.h"
 #include "share/GHShare.h"
-#include "member/screens/GHMySettingViewController.h"
-#include "member/screens/tests/screens_fixture.h"
+#include "screens/GHMySettingViewController.h"
+#include "screens/tests/screens_fixture.h"
 #include "web/RVQWebViewController.h"
 
 namespace {

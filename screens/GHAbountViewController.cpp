@@ -1,4 +1,4 @@
-#include "member/screens/GHAbountViewController.h"
+#include "screens/GHAbountViewController.h"
 
 #include "kit/foundation/config.h"
 #include "kit/ui/label.h"
