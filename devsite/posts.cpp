@@ -14,14 +14,6 @@ std::vector<FormPart> partsOf(const Exchange& x) {
     return formParts(x.req.body, multipartBoundary(x.req.get_header_value("Content-Type")));
 }
 
-int integer(const std::string& text) {
-    try {
-        return std::stoi(text);
-    } catch (...) {
-        return 0;
-    }
-}
-
 // The site answers the login with JSON percent-escaped as a whole, the avatar
 // address inside it escaped once more.
 std::string loginAnswer(Exchange& x, const std::string& mode) {
@@ -34,8 +26,8 @@ std::string loginAnswer(Exchange& x, const std::string& mode) {
                                 {"msg_count", x.state.value("msgcount")}};
     if (mode == "noico") j.erase("user_ico");
     if (mode == "numbers") {
-        j["user_level"] = integer(x.state.value("level"));
-        j["msg_count"] = integer(x.state.value("msgcount"));
+        j["user_level"] = integerOr(x.state.value("level"), 0);
+        j["msg_count"] = integerOr(x.state.value("msgcount"), 0);
     }
     if (mode == "plain" || mode == "badescape") return j.dump();
     if (mode == "garbage") return "<html><body>服务器繁忙，请稍后再试</body></html>";
@@ -47,7 +39,7 @@ std::string loginAnswer(Exchange& x, const std::string& mode) {
 std::string msgcountAnswer(Exchange& x, const std::string& mode) {
     nlohmann::ordered_json j = {{"msg", x.state.value("msgcount")}, {"level", x.state.value("level")}};
     if (mode == "numbers")
-        j = {{"msg", integer(x.state.value("msgcount"))}, {"level", integer(x.state.value("level"))}};
+        j = {{"msg", integerOr(x.state.value("msgcount"), 0)}, {"level", integerOr(x.state.value("level"), 0)}};
     if (mode == "garbage") return "<html><body>服务器繁忙</body></html>";
     if (mode == "array") return "[" + j.dump() + "]";
     return j.dump();
@@ -94,7 +86,7 @@ void upload(Exchange& x) {
 
 void uploaded(Exchange& x) {
     std::string name = x.req.path.substr(std::string("/uploads/").size());
-    auto bytes = x.state.upload(static_cast<size_t>(integer(name)));
+    auto bytes = x.state.upload(static_cast<size_t>(integerOr(name, 0)));
     if (!bytes) {
         x.res.status = 404;
         return x.text("no such upload\n");

@@ -25,14 +25,6 @@ const std::set<std::string>& shareTargets() {
     return targets;
 }
 
-int integer(const std::string& text) {
-    try {
-        return std::stoi(text);
-    } catch (...) {
-        return -1;
-    }
-}
-
 void share(Exchange& x) {
     std::string target = x.req.path.substr(kSharePrefix.size());
     if (!shareTargets().count(target)) {
@@ -43,7 +35,8 @@ void share(Exchange& x) {
     if (mode == "noanswer") return x.answerNothing();
     if (mode == "garbage") return x.html("<html><body>服务器繁忙</body></html>");
     if (mode == "fail") {
-        nlohmann::ordered_json j = {{"ret", integer(x.state.value("sharecode"))}, {"msg", x.state.value("sharemsg")}};
+        nlohmann::ordered_json j = {{"ret", integerOr(x.state.value("sharecode"), -1)},
+                                    {"msg", x.state.value("sharemsg")}};
         return x.json(j.dump());
     }
     x.json(R"({"ret":0,"msg":""})");
@@ -53,7 +46,7 @@ void wechat(Exchange& x) {
     std::string mode = x.state.mode("wechat");
     if (mode == "noanswer") return x.answerNothing();
     if (mode == "fail") {
-        nlohmann::ordered_json j = {{"errcode", integer(x.state.value("wechatcode"))},
+        nlohmann::ordered_json j = {{"errcode", integerOr(x.state.value("wechatcode"), -1)},
                                     {"errstr", x.state.value("wechatmsg")}};
         return x.json(j.dump());
     }

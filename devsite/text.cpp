@@ -112,4 +112,12 @@ std::string queryValue(std::string_view query, std::string_view name) {
     return {};
 }
 
+int integerOr(const std::string& text, int fallback) {
+    try {
+        return std::stoi(text);
+    } catch (...) {
+        return fallback;
+    }
+}
+
 }  // namespace devsite

@@ -15,5 +15,7 @@ std::string base64Decode(std::string_view text);
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 // One parameter of a raw query ("a=1&b=2"), decoded; empty when absent.
 std::string queryValue(std::string_view query, std::string_view name);
+// The leading integer of a stored setting, `fallback` when there is none.
+int integerOr(const std::string& text, int fallback);
 
 }  // namespace devsite

@@ -27,6 +27,9 @@ kit::InterfaceOwner::Action GHMyinfoViewController::actionFor(const std::string&
 void GHMyinfoViewController::viewDidLoad() {
     kit::ViewController::viewDidLoad();
     setUpTitleAndShare("我的账号");
+    // The header button lying over these texts is read with their words (showUserInfo).
+    for (const auto& label : {loninLbl(), mylevelLbl(), mynicknameLbl()})
+        if (label) label->setAccessibilityRole(kit::AccessibilityRole::None);
 }
 
 void GHMyinfoViewController::viewDidAppear(bool animated) {
@@ -43,6 +46,7 @@ void GHMyinfoViewController::showUserInfo() {
     auto level = mylevelLbl();
     auto nickname = mynicknameLbl();
     auto quit = quitBtn();
+    auto header = levelBtn();
     auto setHidden = [](const auto& view, bool hidden) {
         if (view) view->setHidden(hidden);
     };
@@ -59,6 +63,7 @@ void GHMyinfoViewController::showUserInfo() {
         setHidden(prompt, true);
         if (level) level->setText(kit::format("我的等级:Lv.%d", gUserLevel));
         if (nickname) nickname->setText(gUserName);
+        if (header && level) header->setAccessibilityLabel(gUserName + " " + level->text().value_or(""));
         setHidden(level, false);
         setHidden(nickname, false);
         setHidden(quit, false);
@@ -66,6 +71,7 @@ void GHMyinfoViewController::showUserInfo() {
         if (avatar) avatar->setImage(gUserImg.empty() ? nullptr : kit::Image::fromFile(gUserImg));
     } else {
         if (avatar) avatar->setImage(kit::Image::named("unlogon.png"));
+        if (header && prompt) header->setAccessibilityLabel(prompt->text());
         setHidden(prompt, false);
         setHidden(level, true);
         setHidden(nickname, true);

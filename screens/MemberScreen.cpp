@@ -26,6 +26,7 @@ void MemberScreen::viewDidAppear(bool animated) {
 
     auto backButton = std::make_shared<kit::Button>();
     backButton->setBackgroundImage(kit::Image::named("back.png"));
+    backButton->setAccessibilityLabel("返回");
     backButton->setFrame({{0, 0}, {22, 19.5f}});
     backButton->addTarget(kit::ControlEventTouchUpInside, [weak](kit::Control&) {
         if (auto screen = weak.lock()) screen->handleBack();
@@ -37,6 +38,7 @@ void MemberScreen::viewDidAppear(bool animated) {
     shareButton->setTitleFont(kit::Font::systemFont(14));
     shareButton->setTitleColor(kit::Color::rgb(243 / 255.0f, 173 / 255.0f, 127 / 255.0f, 1));
     shareButton->setBackgroundImage(kit::Image::named("share.png"));
+    shareButton->setAccessibilityLabel("分享");
     shareButton->setFrame({{10, 5}, {30, 23}});
     shareButton->addTarget(kit::ControlEventTouchUpInside, [weak](kit::Control&) {
         if (auto screen = weak.lock()) screen->handleTuiguang();

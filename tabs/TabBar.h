@@ -30,6 +30,9 @@ public:
     void layoutSubviews() override;
     void drawRect(cairo_t* cr, const kit::Rect& rect) override;
 
+protected:
+    kit::AccessibilityRole defaultAccessibilityRole() const override { return kit::AccessibilityRole::TabList; }
+
 private:
     int indexOf(const TabButton& tab) const;
     void detach();

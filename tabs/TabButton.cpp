@@ -146,3 +146,7 @@ void TabButton::drawPicture(kit::GraphicsContext& context, bool selected) {
                       kit::TextAlignment::Center, 1);
     }
 }
+
+std::string TabButton::defaultAccessibilityLabel() const {
+    return tabTitle_ && !tabTitle_->empty() ? *tabTitle_ : kit::Button::defaultAccessibilityLabel();
+}

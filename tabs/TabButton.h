@@ -37,6 +37,11 @@ public:
 
     void drawRect(cairo_t* cr, const kit::Rect& rect) override;
 
+protected:
+    // A screen reader hears a tab by its title.
+    kit::AccessibilityRole defaultAccessibilityRole() const override { return kit::AccessibilityRole::Tab; }
+    std::string defaultAccessibilityLabel() const override;
+
 private:
     // Whether the title shows; fills in the minimum height on first use.
     bool titleShown();

@@ -69,6 +69,7 @@ std::shared_ptr<kit::Label> RVQWebViewController::makeTitleLabel(float width, co
     label->setTextColor(kit::Color::rgb(1, 1, 1, 1));
     label->setTextAlignment(kit::TextAlignment::Left);
     label->setText(text);
+    label->setAccessibilityRole(kit::AccessibilityRole::Heading);
     return label;
 }
 

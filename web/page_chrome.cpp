@@ -23,8 +23,11 @@ constexpr float kBubbleHeight = 15;
 int gMessageBubbleTapToken = 0;
 
 // Every bar button: a custom button over its picture, the bar's title font and colour.
-std::shared_ptr<kit::Button> barButton(const char* image, kit::Rect frame, std::function<void()> action) {
+// `name` says for a screen reader what the picture shows.
+std::shared_ptr<kit::Button> barButton(const char* image, const char* name, kit::Rect frame,
+                                       std::function<void()> action) {
     auto button = std::make_shared<kit::Button>(frame);
+    button->setAccessibilityLabel(name);
     button->setBackgroundImage(kit::Image::named(image), kit::ControlStateNormal);
     button->setTitleFont(kit::Font::systemFont(14));
     button->setTitleColor(kit::Color::rgb(243 / 255.0f, 173 / 255.0f, 127 / 255.0f, 1), kit::ControlStateNormal);
@@ -74,7 +77,7 @@ void RVQWebViewController::rebuildNavigationBar() {
     };
     auto item_ = [](const std::shared_ptr<kit::Button>& button) { return kit::BarButtonItem::withCustomView(button); };
     const kit::Rect barFrame(10, 5, 30, 23);
-    auto share = item_(barButton("share.png", barFrame, call(&RVQWebViewController::handleTuiguang)));
+    auto share = item_(barButton("share.png", "分享", barFrame, call(&RVQWebViewController::handleTuiguang)));
 
     if (nTitlePos_ == 0) {
         // The page title at the left of the bar; the centre stays empty.
@@ -88,21 +91,22 @@ void RVQWebViewController::rebuildNavigationBar() {
         title->setTitleColor(kit::Color::white(1), kit::ControlStateNormal);
         // One line: a title longer than the bar's room ends in an ellipsis.
         title->setTitleLineBreakMode(kit::LineBreak::TruncateTail);
+        title->setAccessibilityRole(kit::AccessibilityRole::Heading);  // it carries no action
         item->setLeftBarButtonItem(item_(title));
         item->setLeftItemGoesBack(false);
         item->setTitleView(nullptr);
         item->setTitle(std::string());
-        auto search = item_(barButton("search.png", barFrame, call(&RVQWebViewController::handleSearch)));
-        auto myInfo = item_(barButton("myinfo.png", barFrame, call(&RVQWebViewController::handleMyInfo)));
+        auto search = item_(barButton("search.png", "搜索", barFrame, call(&RVQWebViewController::handleSearch)));
+        auto myInfo = item_(barButton("myinfo.png", "我的账号", barFrame, call(&RVQWebViewController::handleMyInfo)));
         item->setRightBarButtonItems({share, search, myInfo});
         return;
     }
-    auto back = item_(barButton("back.png", kit::Rect(0, 0, 22, 19.5f), call(&RVQWebViewController::handleBack)));
+    auto back = item_(barButton("back.png", "返回", kit::Rect(0, 0, 22, 19.5f), call(&RVQWebViewController::handleBack)));
     item->setLeftBarButtonItem(back);
     item->setLeftItemGoesBack(true);
     item->setTitleView(titleLabel_);
     if (nTitlePos_ == 1) {
-        auto myInfo = item_(barButton("myinfo.png", barFrame, call(&RVQWebViewController::handleMyInfo)));
+        auto myInfo = item_(barButton("myinfo.png", "我的账号", barFrame, call(&RVQWebViewController::handleMyInfo)));
         item->setRightBarButtonItems({share, myInfo});
     } else {
         item->setRightBarButtonItems({share});

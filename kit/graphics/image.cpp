@@ -29,7 +29,7 @@ Image::Image(cairo_surface_t* surface, float scale, ImageOrientation orientation
 Image::Image(const Image& other, float scale, ImageOrientation orientation)
     : surface_(other.surface_ ? cairo_surface_reference(other.surface_) : nullptr), photo_(other.photo_),
       photoX_(other.photoX_), photoY_(other.photoY_), photoWidth_(other.photoWidth_), photoHeight_(other.photoHeight_),
-      scale_(scale > 0 ? scale : 1), orientation_(orientation) {}
+      scale_(scale > 0 ? scale : 1), orientation_(orientation), accessibilityLabel_(other.accessibilityLabel_) {}
 
 Image::~Image() {
     if (surface_) cairo_surface_destroy(surface_);

@@ -5,6 +5,7 @@
 // decoded when drawn, at the resolution the drawing needs; its full pixels are
 // made only when something reads them.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include "kit/graphics/geometry.h"
@@ -69,6 +70,10 @@ public:
     // image of the same scale; null when nothing is left. A photo's part stays a photo.
     ImagePtr cropped(Rect rect) const;
     bool isResizable() const { return resizable_; }
+    // What the picture means, for screen readers: a named resource's name (without
+    // scale, device or extension) unless set; absent for pictures from elsewhere.
+    const std::optional<std::string>& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(const std::optional<std::string>& label) { accessibilityLabel_ = label; }
     EdgeInsets capInsets() const { return capInsets_; }
 
     // A pixel of the picture as shown (mirroring applied), not premultiplied.
@@ -96,6 +101,7 @@ private:
     ImageOrientation orientation_;
     bool resizable_ = false;
     EdgeInsets capInsets_;
+    std::optional<std::string> accessibilityLabel_;
 };
 
 }  // namespace kit

@@ -34,6 +34,12 @@ std::vector<std::string> candidates(std::string_view name) {
     return files;
 }
 
+// "share@2x.png" means what "share" means.
+std::string meaningOf(std::string_view name) {
+    std::string stem(name.substr(0, name.find_first_of("@~.")));
+    return stem.empty() ? std::string(name) : stem;
+}
+
 }  // namespace
 
 void Image::setNamedScale(float screenScale) { gScreenScale = screenScale; }
@@ -50,7 +56,8 @@ ImagePtr Image::named(std::string_view name) {
             if (!fs::is_regular_file(path, ec)) continue;
             ImagePtr image = fromFile(path.string());
             if (!image) continue;
-            if (file.find("@2x") != std::string::npos) return image->withScale(2, ImageOrientation::Up);
+            if (file.find("@2x") != std::string::npos) image = image->withScale(2, ImageOrientation::Up);
+            image->setAccessibilityLabel(meaningOf(name));
             return image;
         }
     }

@@ -94,6 +94,8 @@ public:
                          }),
                          this);
         gtk_widget_add_controller(area_.get(), wheel);
+        // Screen readers hear the model's controls (AccessibleControls), not the pictures of them.
+        gtk_accessible_update_state(GTK_ACCESSIBLE(area_.get()), GTK_ACCESSIBLE_STATE_HIDDEN, true, -1);
     }
 
     ~Layer() {
@@ -135,6 +137,7 @@ private:
 };
 
 Stage::Stage() : fixed_(GTK_WIDGET(g_object_ref_sink(gtk_fixed_new()))) {
+    gtk_fixed_put(fixedWidget(), accessible_.widget(), 0, 0);
     displayToken_ = DisplaySignal::connect([this] { scheduleSync(); });
     watchPulls();
 }
@@ -191,6 +194,7 @@ void Stage::sync() {
     placeWebWidgets();
     order();
     for (auto& layer : layers_) gtk_widget_queue_draw(layer->widget());
+    accessible_.sync(window ? accessibilityElements(*window) : std::vector<AccessibilityElement>{});
 }
 
 void Stage::placeWebWidgets() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 #include "kit/foundation/glib_owner.h"
+#include "kit/gtk/accessible_controls.h"
 #include "kit/gtk/layered_scene.h"
 #include "kit/ui/view.h"
 
@@ -26,8 +27,9 @@ public:
     // The stage's widget (a GtkFixed), to be put in a window.
     GtkWidget* widget() const { return fixed_.get(); }
 
-    // Rebuilds layers and web widget placement from the model now.
+    // Rebuilds layers, web widget placement and the screen reader's controls from the model now.
     void sync();
+    const AccessibleControls& accessibleControls() const { return accessible_; }
 
 private:
     class Layer;
@@ -63,6 +65,7 @@ private:
     LayeredScene scene_;
     std::vector<std::unique_ptr<Layer>> layers_;
     std::map<const WebView*, WebWidget> webWidgets_;
+    AccessibleControls accessible_;  // above the layers and web widgets
     DisplaySignal::Token displayToken_ = 0;
     guint pendingSync_ = 0;
 

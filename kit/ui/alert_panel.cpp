@@ -100,10 +100,16 @@ void PanelView::drawRect(cairo_t* cr, const Rect&) {
 
 // AlertPanel
 
+std::string AlertPanel::defaultAccessibilityLabel() const {
+    auto text = title().value_or("");
+    return text.empty() ? message().value_or("") : text;
+}
+
 AlertPanel::AlertPanel(const std::optional<std::string>& title, const std::optional<std::string>& message)
     : box_(std::make_shared<PanelView>()), titleLabel_(std::make_shared<Label>()),
       messageLabel_(std::make_shared<Label>()), messageScroll_(std::make_shared<ScrollView>()) {
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    setAccessibilityViewIsModal(true);
     for (const auto& label : {titleLabel_, messageLabel_}) {
         label->setNumberOfLines(0);
         label->setLineBreakMode(LineBreak::WordWrap);

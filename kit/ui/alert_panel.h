@@ -87,6 +87,9 @@ protected:
     bool present(AlertTransitionStyle style);
     void close(bool animated);
     void setButtonFont(const Font& font);
+    // Read as the title, or as the message when there is no title.
+    AccessibilityRole defaultAccessibilityRole() const override { return AccessibilityRole::Alert; }
+    std::string defaultAccessibilityLabel() const override;
 
 private:
     void layoutBox();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include "kit/graphics/graphics_context.h"
 #include "kit/graphics/text.h"
+#include "kit/ui/label.h"
 
 namespace kit {
 
@@ -140,6 +141,34 @@ void Button::drawRect(cairo_t* cr, const Rect&) {
                  TextAlignment::Center, titleNumberOfLines_);
     drawText(gc, *title, r, titleFont_, titleColorForState(s).value_or(defaultTitleColor), titleLineBreak_,
              TextAlignment::Center, titleNumberOfLines_);
+}
+
+namespace {
+
+// The words of the visible labels in the view's subtree, in reading order.
+void appendLabelTexts(const View& view, std::string& words) {
+    for (const auto& sub : view.subviews()) {
+        if (sub->isHidden() || sub->alpha() < 0.01f) continue;
+        if (dynamic_cast<const Label*>(sub.get()) && sub->accessibilityRole() != AccessibilityRole::None) {
+            std::string text = sub->accessibilityLabel();
+            if (text.empty()) continue;
+            if (!words.empty()) words += ' ';
+            words += text;
+        }
+        appendLabelTexts(*sub, words);
+    }
+}
+
+}  // namespace
+
+std::string Button::defaultAccessibilityLabel() const {
+    if (auto title = currentTitle(); title && !title->empty()) return *title;
+    std::string words;
+    appendLabelTexts(*this, words);
+    if (!words.empty()) return words;
+    for (const auto& image : {currentImage(), currentBackgroundImage()})
+        if (image && image->accessibilityLabel()) return *image->accessibilityLabel();
+    return {};
 }
 
 }  // namespace kit

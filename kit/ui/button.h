@@ -55,6 +55,12 @@ public:
     Size sizeThatFits(Size size) const override;
     void drawRect(cairo_t* cr, const Rect& rect) override;
 
+protected:
+    AccessibilityRole defaultAccessibilityRole() const override { return AccessibilityRole::Button; }
+    // The title shown; else the words of the labels inside it (a list row); else
+    // what its picture means.
+    std::string defaultAccessibilityLabel() const override;
+
 private:
     template <class T>
     static T lookup(const std::map<unsigned, T>& table, unsigned state);

@@ -59,6 +59,8 @@ public:
     // many points each way about its centre.
     static constexpr float minimumTapSide = 44;
     Rect tapArea() const override;
+    // A disabled control takes no tap from a screen reader either.
+    bool accessibilityActivate() override { return enabled_ && View::accessibilityActivate(); }
     void touchesBegan(const Touch& touch) override;
     void touchesMoved(const Touch& touch) override;
     void touchesEnded(const Touch& touch) override;

@@ -45,6 +45,10 @@ public:
     Size sizeThatFits(Size size) const override;
     void drawRect(cairo_t* cr, const Rect& rect) override;
 
+protected:
+    AccessibilityRole defaultAccessibilityRole() const override { return AccessibilityRole::Text; }
+    std::string defaultAccessibilityLabel() const override { return text_.value_or(""); }
+
 private:
     // Laying out a long text costs; it is done once per text, font, settings and
     // size, and every frame draws from it.

@@ -19,6 +19,7 @@ NavigationBar::NavigationBar() {
     setFrame({0, 0, 320, defaultHeight});
     setAutoresizingMask(AutoresizingFlexibleWidth);
     titleLabel_ = std::make_shared<Label>();
+    titleLabel_->setAccessibilityRole(AccessibilityRole::Heading);
     titleLabel_->setFont(Font::boldSystemFont(17));
     titleLabel_->setTextAlignment(TextAlignment::Center);
     titleLabel_->setTextColor(Color::white(0));

@@ -27,6 +27,7 @@ SharePanel::SharePanel(const std::optional<std::string>& title, std::weak_ptr<Sh
       cancel_(std::make_shared<Button>()) {
     setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     setBackgroundColor(Color::rgb(0, 0, 0, 0.4f));  // dims the window beneath
+    setAccessibilityViewIsModal(true);
     sheet_->setBackgroundColor(Color::white(0.95f));
 
     titleLabel_->setText(title);
@@ -43,6 +44,8 @@ SharePanel::SharePanel(const std::optional<std::string>& title, std::weak_ptr<Sh
         int index = static_cast<int>(i);
         // Buttons live inside the panel, so `this` outlives their handlers.
         button->addTarget(ControlEventTouchUpInside, [this, index] { chosen(index); });
+        // The caption names the icon for a screen reader, which reads it once.
+        button->setAccessibilityLabel(captions[i]);
         sheet_->addSubview(button);
         items_.push_back(button);
 
@@ -51,6 +54,7 @@ SharePanel::SharePanel(const std::optional<std::string>& title, std::weak_ptr<Sh
         caption->setFont(Font::systemFont(12));
         caption->setTextColor(Color::white(0.2f));
         caption->setTextAlignment(TextAlignment::Center);
+        caption->setAccessibilityRole(AccessibilityRole::None);
         sheet_->addSubview(caption);
         captions_.push_back(caption);
     }

@@ -52,6 +52,10 @@ public:
     void touchesEnded(const Touch&) override {}
     void touchesCancelled(const Touch&) override {}
 
+protected:
+    AccessibilityRole defaultAccessibilityRole() const override { return AccessibilityRole::Sheet; }
+    std::string defaultAccessibilityLabel() const override { return titleLabel_->text().value_or(""); }
+
 private:
     void chosen(int index);
     float sheetHeight() const;

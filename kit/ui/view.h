@@ -4,9 +4,11 @@
 #include <cairo.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "kit/graphics/geometry.h"
+#include "kit/ui/accessibility.h"
 #include "kit/ui/touch.h"
 
 namespace kit {
@@ -132,6 +134,20 @@ public:
     void removeGestureRecognizer(const GestureRecognizer& recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
 
+    // Accessibility (accessibility.h): the role and name a screen reader gives the
+    // view; each is the class's own unless set. Role None leaves the view unread.
+    AccessibilityRole accessibilityRole() const;
+    void setAccessibilityRole(AccessibilityRole role);
+    std::string accessibilityLabel() const;
+    void setAccessibilityLabel(const std::optional<std::string>& label);
+    // A modal view (an alert, a sheet, a presented screen) hides its earlier
+    // siblings from a screen reader, as it hides them from touches.
+    bool accessibilityViewIsModal() const { return accessibilityModal_; }
+    void setAccessibilityViewIsModal(bool modal);
+    // A screen reader's activation: a tap on the view's centre, given to the view
+    // whatever lies above it. False when the view is on no visible window.
+    virtual bool accessibilityActivate();
+
     // Animations: `changes` sets the final values at once; `completion` (finished = true)
     // runs after `duration` seconds on the main loop, or at once for 0.
     static void animate(double duration, const std::function<void()>& changes,
@@ -143,6 +159,8 @@ protected:
     // Subclasses that cache drawing or layout hear here that their bounds size changed.
     virtual void boundsSizeDidChange(Size oldSize);
     void changed();  // tells the display observers that something visible moved
+    virtual AccessibilityRole defaultAccessibilityRole() const { return AccessibilityRole::None; }
+    virtual std::string defaultAccessibilityLabel() const { return {}; }
 
 private:
     void resizeSubviews(Size oldSize);
@@ -169,6 +187,9 @@ private:
     std::weak_ptr<View> superview_;
     std::weak_ptr<ViewController> layoutListener_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::optional<AccessibilityRole> accessibilityRole_;
+    std::optional<std::string> accessibilityLabel_;
+    bool accessibilityModal_ = false;
 };
 
 // The presenter listens here to know when to redraw: every visible change of any

@@ -72,6 +72,7 @@ void Window::addPresented(const std::shared_ptr<ViewController>& controller) {
     auto view = controller->view();
     view->setFrame(contentFrame());
     view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    view->setAccessibilityViewIsModal(true);
     addSubview(view);
 }
 
@@ -139,14 +140,23 @@ std::vector<std::shared_ptr<GestureRecognizer>> Window::recognizersFor(const std
     return found;
 }
 
-void Window::beginTouch(Point point) {
+void Window::beginTouch(Point point) { beginTouchOn(hitTest(point), point); }
+
+void Window::tapView(const std::shared_ptr<View>& view) {
+    Rect frame = view->convertRectTo(view->bounds(), nullptr);
+    Point centre{frame.midX(), frame.midY()};
+    beginTouchOn(view, centre);
+    endTouch(centre);
+}
+
+void Window::beginTouchOn(const std::shared_ptr<View>& view, Point point) {
     if (isTracking()) cancelTouch();
     if (Application::shared().isIgnoringInteractionEvents()) return;
     touch_ = Touch{};
     touch_.phase = TouchPhase::Began;
     touch_.windowLocation = touch_.previousWindowLocation = touch_.startWindowLocation = point;
     touch_.timestamp = now();
-    touchView_ = hitTest(point);
+    touchView_ = view;
     touchRecognizers_ = recognizersFor(touchView_);
     gestureOwner_.reset();
     touch_.view = touchView_;

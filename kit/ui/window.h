@@ -58,8 +58,12 @@ public:
     // (began at the first, moved through the middle ones, ended at the last).
     void sendTouch(Point point);
     void sendTouches(const std::vector<Point>& points);
+    // A tap on the view's centre given to the view itself, whatever lies above it
+    // (a screen reader's activation).
+    void tapView(const std::shared_ptr<View>& view);
 
 private:
+    void beginTouchOn(const std::shared_ptr<View>& view, Point point);
     void deliver(TouchPhase phase, Point point);
     std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const std::shared_ptr<View>& view) const;
     void maybeHandToScrollView(Point point);

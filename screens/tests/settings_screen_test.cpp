@@ -220,7 +220,8 @@ TEST_F(SettingsScreenTest, ShareButtonsHandTheDefaultContentToTheShareManager) {
     for (const auto& make : screens) {
         handler->setShareInfo(std::nullopt, std::string("x"), std::nullopt, std::nullopt);
         auto screen = make();
-        SCOPED_TRACE(typeid(*screen).name());
+        const auto& shown = *screen;
+        SCOPED_TRACE(typeid(shown).name());
         tap(screen->navigationItem()->rightBarButtonItems().at(0)->customView());
         EXPECT_EQ(handler->strShareImg(), GHShare::defaultShareImg());
         EXPECT_EQ(handler->strShareText(), GHShare::defaultShareText());

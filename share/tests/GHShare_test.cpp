@@ -48,7 +48,7 @@ std::string fileBytes(const std::string& path) {
 }
 
 std::string pngOfSize(int width, int height) {
-    kit::ImageContext context(kit::Size(width, height), 1, false);
+    kit::ImageContext context(kit::Size{float(width), float(height)}, 1, false);
     return *kit::encodePNG(*context.image());
 }
 
@@ -329,7 +329,7 @@ TEST_F(PictureTest, AFetchedPictureIsWrittenAsTempPng) {
     EXPECT_EQ(picture->path, tempPng());
     auto written = kit::Image::fromFile(tempPng());
     ASSERT_TRUE(written);
-    EXPECT_EQ(written->size(), kit::Size(7, 5));
+    EXPECT_EQ(written->size(), (kit::Size{7, 5}));
     EXPECT_EQ(picture->data, fileBytes(tempPng()));
 }
 

@@ -405,6 +405,8 @@ void printStacksOnFailure(int pid) {
 
 }  // namespace
 
+int Client::pid() const { return innermost(process_->pid()); }
+
 Client::~Client() {
     if (process_->running()) printStacksOnFailure(process_->pid());
     stop();

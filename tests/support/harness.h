@@ -213,6 +213,8 @@ public:
     // The client's standard error so far (diagnostics for failed tests).
     std::string errorOutput() const;
     bool running() { return process_->running(); }
+    // The client's own process (inside the time-limit wrapper).
+    int pid() const;
     // The client and what it starts (its web processes) share this process group.
     int processGroup() const { return process_->pid(); }
     int stop();

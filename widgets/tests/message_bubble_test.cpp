@@ -54,7 +54,7 @@ TEST_F(MessageBubbleTest, FittingPutsTheOriginAtMinus21Minus8AndTheTextInside) {
 TEST_F(MessageBubbleTest, WithoutTextItSizesToItsImageSize) {
     auto bubble = MessageBubbleView::initWithText("", kBlue, kRed, 0);
     bubble->setFrame({5, 6, 7, 8});
-    EXPECT_EQ(bubble->sizeThatFits({300, 300}), kit::Size(0, 0));
+    EXPECT_EQ(bubble->sizeThatFits({300, 300}), (kit::Size{0, 0}));
     bubble->sizeToFit();
     EXPECT_EQ(bubble->frame(), kit::Rect(5, 6, 0, 0)) << "only the plain fitting";
     bubble->titleLabel()->setFrame({1, 2, 3, 4});
@@ -63,7 +63,7 @@ TEST_F(MessageBubbleTest, WithoutTextItSizesToItsImageSize) {
 
     auto picture = MessageBubbleView::initWithImage(nullptr, 0, {90, 40});
     picture->sizeToFit();
-    EXPECT_EQ(picture->frame().size, kit::Size(90, 40));
+    EXPECT_EQ(picture->frame().size, (kit::Size{90, 40}));
     EXPECT_EQ(picture->titleLabel(), nullptr);
 }
 

@@ -34,7 +34,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(NamedImages, FindsVariantsWithTheirScale) {
+TEST_F(NamedImages, FindsVariantsWithTheirScaleAndMeaning) {
     put("images/plain.png", 3);
     put("images/home.png", 30);
     put("images/home@2x.png", 60);
@@ -50,25 +50,28 @@ TEST_F(NamedImages, FindsVariantsWithTheirScale) {
         const char* name;
         int pixelWidth;
         float scale;
+        const char* meaning;  // what a screen reader calls the picture
     } cases[] = {
-        {"plain", 3, 1},
-        {"plain.png", 3, 1},
-        {"home.png", 30, 1},
-        {"home", 30, 1},
-        {"unlogon@2x", 120, 2},
-        {"unlogon.png", 120, 2},  // only the @2x file exists
-        {"ImageBubbleMask~iphone", 40, 1},
-        {"ImageBubbleMask", 40, 1},
-        {"retina", 8, 2},
-        {"arrow", 24, 1},
-        {"photo", 5, 1},
-        {"photo.jpg", 5, 1},
+        {"plain", 3, 1, "plain"},
+        {"plain.png", 3, 1, "plain"},
+        {"home.png", 30, 1, "home"},
+        {"home", 30, 1, "home"},
+        {"unlogon@2x", 120, 2, "unlogon"},
+        {"unlogon.png", 120, 2, "unlogon"},  // only the @2x file exists
+        {"ImageBubbleMask~iphone", 40, 1, "ImageBubbleMask"},
+        {"ImageBubbleMask", 40, 1, "ImageBubbleMask"},
+        {"retina", 8, 2, "retina"},
+        {"arrow", 24, 1, "arrow"},
+        {"photo", 5, 1, "photo"},
+        {"photo.jpg", 5, 1, "photo"},
     };
     for (auto c : cases) {
         auto image = Image::named(c.name);
         ASSERT_NE(image, nullptr) << c.name;
         EXPECT_EQ(image->pixelWidth(), c.pixelWidth) << c.name;
         EXPECT_EQ(image->scale(), c.scale) << c.name;
+        EXPECT_EQ(image->accessibilityLabel(), c.meaning) << c.name;
+        EXPECT_EQ(image->resizable({1, 1, 1, 1})->accessibilityLabel(), c.meaning) << c.name;
     }
     EXPECT_EQ(Image::named("home@2x")->size(), (Size{30, 1}));
 }

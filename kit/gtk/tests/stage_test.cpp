@@ -37,11 +37,12 @@ protected:
         Application::shared().resetForTesting();
     }
 
+    // The drawing layers and web widgets (the screen reader's controls left out).
     std::vector<GtkWidget*> children() const {
         std::vector<GtkWidget*> result;
         for (GtkWidget* c = gtk_widget_get_first_child(stage->widget()); c;
              c = gtk_widget_get_next_sibling(c))
-            if (gtk_widget_get_visible(c)) result.push_back(c);
+            if (gtk_widget_get_visible(c) && c != stage->accessibleControls().widget()) result.push_back(c);
         return result;
     }
 

@@ -162,7 +162,7 @@ TEST_F(TouchTest, ContentInsetWidensTheRestingRange) {
     window->addSubview(scroll);
     scroll->setContentInset({60, 0, 0, 0});
     window->sendTouches({{10, 50}, {10, 70}, {10, 200}, {10, 260}});
-    EXPECT_EQ(scroll->contentOffset(), Point(0, -60));
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -60}));
 }
 
 // A header that opens room at the top when the finger lifts (as pull-to-refresh
@@ -177,7 +177,7 @@ TEST_F(TouchTest, InsetWidenedAtTheReleaseHoldsTheSettledContent) {
         if (!scroll->isDragging() && p.y < -60) scroll->setContentInset({60, 0, 0, 0});
     });
     window->sendTouches({{10, 50}, {10, 70}, {10, 120}, {10, 200}});
-    EXPECT_EQ(scroll->contentOffset(), Point(0, -60));
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -60}));
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[seen.size() - 2], std::make_pair(-130.0f, false)) << "the release, where the finger let go";
 
@@ -189,7 +189,7 @@ TEST_F(TouchTest, InsetWidenedAtTheReleaseHoldsTheSettledContent) {
     scroll->setContentOffset({0, -90});
     scroll->endDragging();
     EXPECT_FALSE(scroll->isDragging());
-    EXPECT_EQ(scroll->contentOffset(), Point(0, -60));
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, -60}));
 }
 
 TEST_F(TouchTest, PagingSnapsToTheNearestPage) {
@@ -198,9 +198,9 @@ TEST_F(TouchTest, PagingSnapsToTheNearestPage) {
     scroll->setPagingEnabled(true);
     window->addSubview(scroll);
     window->sendTouches({{300, 200}, {280, 200}, {100, 200}, {50, 200}});  // 230 past the threshold
-    EXPECT_EQ(scroll->contentOffset(), Point(320, 0));
+    EXPECT_EQ(scroll->contentOffset(), (Point{320, 0}));
     window->sendTouches({{300, 200}, {280, 200}, {250, 200}});  // a short drag springs back
-    EXPECT_EQ(scroll->contentOffset(), Point(320, 0));
+    EXPECT_EQ(scroll->contentOffset(), (Point{320, 0}));
 }
 
 class RecordingRecognizer : public GestureRecognizer {

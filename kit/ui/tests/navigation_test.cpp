@@ -163,7 +163,7 @@ TEST_F(NavigationTest, BarPlacesCustomItemsAndTitleView) {
     auto bar = nav->navigationBar();
     bar->layoutIfNeeded();
     for (auto& v : {left, share, info, title}) EXPECT_EQ(v->superview(), bar);
-    EXPECT_EQ(left->frame().size, Size(22, 19.5f)) << "items keep their own size";
+    EXPECT_EQ(left->frame().size, (Size{22, 19.5f})) << "items keep their own size";
     EXPECT_LT(info->frame().maxX(), share->frame().minX()) << "right items run from the edge inward";
     EXPECT_EQ(share->frame().maxX(), 315);
     EXPECT_EQ(title->frame().midX(), 160);

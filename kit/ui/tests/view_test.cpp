@@ -156,16 +156,16 @@ TEST(ViewTest, HitTestSkipsHiddenAndTakesTranslationAndBoundsIntoAccount) {
     root->addSubview(scroller);
     scroller->setBounds({0, 150, 100, 100});  // scrolled down by 150
     EXPECT_EQ(root->hitTest({10, 10}), content);
-    EXPECT_EQ(content->convertPointTo({0, 0}, nullptr), Point(0, 0));
+    EXPECT_EQ(content->convertPointTo({0, 0}, nullptr), (Point{0, 0}));
 }
 
 TEST(ViewTest, CenterAndFrameStayConsistent) {
     auto v = makeView({212, 25, 21.818182f, 15});
     EXPECT_EQ(v->frame(), Rect(212, 25, 21.818182f, 15)) << "frames keep their exact values";
     v->setCenter({50, 50});
-    EXPECT_EQ(v->frame().origin, Point(50 - 21.818182f / 2, 42.5f));
+    EXPECT_EQ(v->frame().origin, (Point{50 - 21.818182f / 2, 42.5f}));
     v->setBounds({0, 0, 10, 10});
-    EXPECT_EQ(v->center(), Point(50, 50)) << "a bounds change keeps the centre";
+    EXPECT_EQ(v->center(), (Point{50, 50})) << "a bounds change keeps the centre";
 }
 
 TEST(ViewTest, DisplaySignalFiresOnlyForViewsOnAWindow) {
