@@ -44,9 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!result.response->valueForHeader("Vary"));
     }
 
-    // TEMPORARY: an expiry past the clock's range overflows storeResult (being fixed).
-    if (lifetime && *lifetime > std::chrono::hours(24 * 365 * 200)) return 0;
-
     // A kept answer is answered while fresh, and never once its lifetime is over.
     auto& cache = kit::URLCache::shared();
     cache.removeAllCachedResponses();

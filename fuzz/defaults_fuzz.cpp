@@ -23,8 +23,6 @@ std::vector<std::string> keysOf(const std::string& text) {
 }
 
 void checkTypedReadings(kit::UserDefaults& defaults, const std::string& key, const kit::DefaultsValue& value) {
-    // TEMPORARY: a double out of the integer range is UB in integerForKey (being fixed).
-    if (auto* d = std::get_if<double>(&value); d && std::fabs(*d) >= 0x1p63) return;
     std::int64_t integer = defaults.integerForKey(key);
     if (auto* d = std::get_if<double>(&value)) {
         // Whole part of a number in range; the nearest end of the range otherwise.

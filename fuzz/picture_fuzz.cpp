@@ -1,6 +1,6 @@
 // Pictures from the network (share pictures, avatars), decoded as those are:
-// bounded in size before any pixel is decoded. What decodes fits the bounds and
-// survives a PNG round trip at its size.
+// only PNG, JPEG and GIF, bounded in size before any pixel is decoded. What
+// decodes fits the bounds and survives a PNG round trip at its size.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -12,11 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr int kMaxSide = 256;
     constexpr long long kMaxSourcePixels = 4096LL * 4096;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    // TEMPORARY: other formats than PNG, JPEG and GIF are still decoded (being
-    // fixed); GdkPixbuf's BMP loader allocates gigabytes before any size check.
-    if (!bytes.starts_with("\x89PNG") && !bytes.starts_with("\xFF\xD8") && !bytes.starts_with("GIF8")) return 0;
     auto image = kit::Image::fromData(bytes, kMaxSide, kMaxSourcePixels);
     if (!image) return 0;
+    // PNG, JPEG or GIF; GdkPixbuf's other loaders (BMP, SVG, ...) never see the bytes.
+    FUZZ_CHECK(bytes.starts_with("\x89PNG") || bytes.starts_with("\xFF\xD8\xFF") || bytes.starts_with("GIF8"));
     FUZZ_CHECK(image->pixelWidth() > 0 && image->pixelWidth() <= kMaxSide);
     FUZZ_CHECK(image->pixelHeight() > 0 && image->pixelHeight() <= kMaxSide);
 

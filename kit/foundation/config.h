@@ -13,6 +13,17 @@ void load(const std::vector<std::string>& files);  // later files override earli
 // Checks every value the client reads (config_keys.cpp), so a fault stops the client
 // before anything opens; an unknown key (a misspelt one) is named in a warning.
 void check();
+
+// What stops the client: the file to blame and what is wrong in it.
+struct Fault {
+    std::string file;
+    std::string problem;
+};
+// load and check without stopping: the first fault, absent when there is none.
+std::optional<Fault> tryLoad(const std::vector<std::string>& files);
+std::optional<Fault> firstFault();
+// The keys that check names in its warnings: no rule names them, so nothing reads them.
+std::vector<std::string> unknownKeys();
 // Reads the files in their order of precedence (see above), then checks them.
 void loadDefault(const std::optional<std::string>& commandLineFile);
 void setForTesting(const std::string& key, const std::string& value);

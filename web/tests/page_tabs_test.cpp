@@ -11,7 +11,6 @@ struct Selections : TabBarControllerDelegate {
     void didSelectControllerAtIndex(TabBarController&, int index) override { indexes.push_back(index); }
 };
 
-}  // namespace
 
 // Five tab pages under a tab bar controller at the root of the key window.
 class PageTabsTest : public PageTest {
@@ -130,3 +129,5 @@ TEST_F(PageTabsTest, QQLoginEndingAfterThePageIsGoneReachesNothing) {
     ASSERT_TRUE(weak.expired()) << "a pending login does not keep the page";
     RVQUser::sharedUser()->qqDidNotLogin(true);
 }
+
+}  // namespace

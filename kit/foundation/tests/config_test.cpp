@@ -71,6 +71,9 @@ TEST_F(ConfigFiles, MalformedOrMissingFileStopsSayingWhichAndWhere) {
         {file("broken.json", "{\n  \"hosts\": {\n    \"mobile\": \"m\",,\n"),
          "configuration .*broken.json: malformed JSON at line 3, column 19"},
         {file("cut.json", "{\"hosts\": "), "configuration .*cut.json: malformed JSON at line 1, column 11"},
+        // A number past a double's range is malformed too (placed at its end), not a crash.
+        {file("huge.json", "{\"device\":\n {\"width\": 1e999}}"),
+         "configuration .*huge.json: malformed JSON at line 2, column 16"},
         {file("array.json", "[1, 2]"), "configuration .*array.json: malformed: the file must hold one JSON object"},
         {dir + "/absent.json", "configuration .*absent.json: cannot read the file: No such file or directory"},
     };
@@ -114,13 +117,27 @@ TEST_F(ConfigFiles, EveryValueIsCheckedWhenRead) {
             << c.user;
     }
 
-    auto user = file("user.json", R"({"device": {"widht": 400, "height": 600}, "extra": {"a": 1}, "qq": {"shareEndpoint": null}})");
+    // A section replaced by a value is blamed on the file that did it, not on a
+    // later file that gave none of its keys.
+    auto replaced = file("replaced.json", R"({"hosts": 5})");
+    auto later = file("later.json", R"({"device": {"width": 400}})");
+    EXPECT_EXIT(
+        {
+            Config::load({base, replaced, later});
+            Config::check();
+        },
+        ::testing::ExitedWithCode(2), "configuration .*replaced.json: missing or invalid key hosts.mobile");
+
+    // "hosts.mobile" as one name is never read: the client reads "mobile" in "hosts".
+    auto user = file("user.json", R"({"device": {"widht": 400, "height": 600}, "extra": {"a": 1},
+                                      "qq": {"shareEndpoint": null}, "hosts.mobile": "h.example"})");
     Config::load({base, user});
     LogCapture log;
     Config::check();
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
                                "kelva: configuration " + user + ": unknown key device.widht (ignored)",
                                "kelva: configuration " + user + ": unknown key extra (ignored)",
+                               "kelva: configuration " + user + ": unknown key hosts.mobile (ignored)",
                            }));
     EXPECT_EQ(Config::number("device.height"), 600);
     EXPECT_EQ(Config::optionalString("qq.shareEndpoint"), std::nullopt);

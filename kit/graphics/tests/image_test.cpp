@@ -200,6 +200,8 @@ TEST(Codecs, NetworkPicturesArePngJpegOrTheFirstFrameOfAGif) {
         // A later frame that no decoder could read does not matter.
         {"gif with a broken second frame", gifOfFrames({redPixel, std::string("\x02\x40garbage", 9)}), opaqueRed},
         {"gif cut inside its first frame", gifOfFrames({redPixel}).substr(0, 40), std::nullopt},
+        {"bmp (2 x 2)", std::string("\x42\x4d\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x10"
+                                    "\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\x00\xff\x00\x00\x00\x00\x00\xff\x00\xff\x00\x00\x00", 70), std::nullopt},
         {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)",
          std::nullopt},
         {"xpm", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n", std::nullopt},

@@ -35,7 +35,6 @@ struct Results : kit::QQLoginDelegate {
     }
 };
 
-}  // namespace
 
 class QQLoginOnWebKit : public ::testing::Test {
 protected:
@@ -158,3 +157,5 @@ TEST_F(QQLoginOnWebKit, AnswerWithoutStateIsRefused) {
     EXPECT_FALSE(session->accessToken());
     EXPECT_FALSE(session->screen());
 }
+
+}  // namespace
