@@ -20,10 +20,11 @@ std::vector<kit::Cookie> sorted(std::vector<kit::Cookie> cookies) {
     return cookies;
 }
 
-// A line of the written file: a comment, or seven tab-separated fields of
-// printable text.
+// A line of the file after reading it: one the store skips (empty, or a comment
+// as the file holding only what lasts is left as it was), or seven tab-separated
+// fields of printable text.
 void checkLine(const std::string& line) {
-    if (line.starts_with("# ")) return;
+    if (line.empty() || (line.starts_with('#') && !line.starts_with("#HttpOnly_"))) return;
     for (unsigned char c : line) FUZZ_CHECK(c == '\t' || (c >= 0x20 && c != 0x7F));
     FUZZ_CHECK(std::count(line.begin(), line.end(), '\t') == 6);
 }

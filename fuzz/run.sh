@@ -13,6 +13,9 @@ jobs=${FUZZ_JOBS:-4}
 seconds=${1:-300}
 [ $# -gt 0 ] && shift
 targets=${*:-$(cd "$here/corpus" && ls)}
+# The targets that read a file write one per input (fuzz/scratch_folder.h): in
+# memory when it can be, ten times faster than on disk for the cookie store.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
 launcher=
 if command -v ccache >/dev/null; then

@@ -200,8 +200,11 @@ void RVQWebViewController::webViewDidFinishLoad(kit::WebView& webView) {
 
     if (hasRefreshControl()) {
         if (refreshControl_) refreshControl_->endRefreshing();
-        auto page = self();
-        kit::after(1.0, [page] { page->changeRefreshControlText(); });
+        // A page that has gone meanwhile is not kept for its text.
+        std::weak_ptr<RVQWebViewController> weak = self();
+        kit::after(1.0, [weak] {
+            if (auto page = weak.lock()) page->changeRefreshControlText();
+        });
     } else if (auto header = std::dynamic_pointer_cast<PullToRefreshView>(webView.viewWithTag(kPullToRefreshTag))) {
         header->finishedLoading();
     }

@@ -48,9 +48,10 @@ Point outOfView(const View& v, Point p) {
     return {p.x - b.x() + f.x() + t.translationX, p.y - b.y() + f.y() + t.translationY};
 }
 
+// Never destroyed: views that go while the process ends still emit.
 std::map<DisplaySignal::Token, std::function<void()>>& displayHandlers() {
-    static std::map<DisplaySignal::Token, std::function<void()>> handlers;
-    return handlers;
+    static auto* handlers = new std::map<DisplaySignal::Token, std::function<void()>>;
+    return *handlers;
 }
 
 }  // namespace

@@ -109,7 +109,11 @@ WebView::WebView(Key, const Rect& frame, std::unique_ptr<WebEngine> engine)
     if (auto agent = UserDefaults::standard().stringForKey("UserAgent")) engine_->setUserAgent(*agent);
 }
 
-WebView::~WebView() { engine_->setClient(nullptr); }
+WebView::~WebView() {
+    engine_->setClient(nullptr);
+    // The presenter drops what shows this view (a web widget, its web process).
+    DisplaySignal::emit();
+}
 
 std::string WebView::defaultUserAgent() { return webEngineDefaultAgent(); }
 

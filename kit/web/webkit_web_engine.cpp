@@ -472,6 +472,10 @@ WebKitWebEngine::~WebKitWebEngine() {
     g_signal_handlers_disconnect_by_data(state_->view.get(), this);
     state_->requesters.reset();
     webkit_web_view_stop_loading(state_->view.get());
+    // WebKit keeps a closed page's process running, the page's memory with it
+    // (a script's 400 MB stayed), until something else ends it. Nothing else
+    // shares it: each view has a process of its own.
+    webkit_web_view_terminate_web_process(state_->view.get());
     state_->view.reset();
     state_->ownSession.reset();
 }

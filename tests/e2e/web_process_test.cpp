@@ -23,9 +23,9 @@ protected:
     }
 };
 
-// Off until a page's web view leaves the window when the page goes: today it
-// leaves at the next change on screen, so its web process outlives a quick back.
-TEST_F(WebProcesses, DISABLED_TenQuickPushesAndBacksLeaveNoneBehind) {
+// A page backed out of while it loads: its process ends with it, though WebKit
+// would keep a closed page's process running.
+TEST_F(WebProcesses, TenQuickPushesAndBacksLeaveNoneBehind) {
     const size_t before = webProcesses();
     ASSERT_GE(before, 1u);
     json chrome = json::parse(client->command("chrome").value_or("null"), nullptr, false);
