@@ -209,7 +209,7 @@ void CookieStore::persistIn(const std::string& file) {
     }
     std::ifstream in(file);
     double t = now();
-    bool dropped = false;  // the file holds a line the store does not keep
+    bool rewrite = false;  // the file holds a line the store does not keep as it is
     {
         std::lock_guard lock(s.editing);
         net::EasyHandle easy;  // made for the first cookie: a launch without any loads no curl
@@ -218,18 +218,20 @@ void CookieStore::persistIn(const std::string& file) {
             auto c = parseCookie(splitFields(line));
             auto clean = c && c->expires > 0 && c->expires >= t ? cookieLine(*c) : std::nullopt;
             if (!clean) {
-                dropped = true;
+                rewrite = true;
                 continue;
             }
+            // Kept in the store's own form ("FA\x01LSE" as a flag reads as FALSE).
+            if (*clean != line) rewrite = true;
             if (!easy) easy = net::makeSharedEasyHandle();
             curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, clean->c_str());
         }
     }
     net::noteCookieChanges();
-    // Rewritten only to drop what was not kept: the launch waits for no write
-    // (and sync) when the file is missing or already holds just what lasts.
+    // Rewritten only to drop or clean what was not kept as it was: the launch waits
+    // for no write (and sync) when the file is missing or is as the store wrote it.
     std::lock_guard lock(s.mutex);
-    if (dropped) save(file, s.known);
+    if (rewrite) save(file, s.known);
 }
 
 void CookieStore::addObserver(Observer observer) {

@@ -404,3 +404,26 @@ TEST(CurlLibrary, IsOpenedByTheFirstTransfer) {
     EXPECT_EQ(moved.data, "here");
     EXPECT_EQ(moved.response->url, server.url("/echo-get"));
 }
+
+// A line the store reads in another form than it writes (a control character in
+// the subdomain flag it works out itself) leaves the file for the store's own
+// form, also when the jar already holds that cookie.
+TEST(CookieFile, LinesKeptInAnotherFormAreRewritten) {
+    char dir[] = "/tmp/kelva-cookies-XXXXXX";
+    std::string file = std::string(mkdtemp(dir)) + "/cookies.txt";
+    auto future = std::to_string(std::time(nullptr) + 3600);
+    const std::string header = "# Netscape HTTP Cookie File\n";
+    const std::string clean = header + "127.0.0.1\tFALSE\t/\tFALSE\t" + future + "\tkept\t1\n";
+    auto fileText = [&] {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* flag : {"FALSE", "FA\x0eLSE"}) {
+        SCOPED_TRACE(flag);
+        std::ofstream(file) << header << "127.0.0.1\t" << flag << "\t/\tFALSE\t" << future << "\tkept\t1\n";
+        CookieStore::shared().persistIn(file);
+        EXPECT_EQ(fileText(), clean);
+    }
+    CookieStore::shared().clear();
+    std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+}
