@@ -71,6 +71,7 @@ nlohmann::json state() {
         s["titles"].push_back(title);
     }
     s["picker"] = pickerState();
+    s["transitioning"] = kit::Application::shared().isIgnoringInteractionEvents();
     s["alert"] = nullptr;
     auto keyWindow = kit::Application::shared().keyWindow();
     if (auto alert = visibleAlert(keyWindow ? keyWindow : window)) {

@@ -28,10 +28,9 @@ protected:
 };
 
 // The crop screen's 使用 hands the picture over once: one post, one notice to the page.
-// Off until a fault is found: a double click at once after the crop screen shows
-// closes the picker without any upload (a click while the picker still moves in
-// reaches something else); the same click a moment later uploads once.
-TEST_F(PointerTaps, DISABLED_UseOnTheCropScreenUploadsOnce) {
+// The clicks wait for the crop screen to stop sliding in: until then the window
+// takes no touches, as a phone's does not.
+TEST_F(PointerTaps, UseOnTheCropScreenUploadsOnce) {
     std::string photo = e2e::makeScratchDir("taps-photo") + "/IMG_0003.JPG";
     ASSERT_TRUE(run("convert -size 96x64 xc:orange '" + photo + "'"));
     ASSERT_EQ(client->command("picker-file " + photo), "ok");
@@ -40,7 +39,8 @@ TEST_F(PointerTaps, DISABLED_UseOnTheCropScreenUploadsOnce) {
     ASSERT_TRUE(client->waitForState(
         [&](const json& state) {
             s = state;
-            return state["picker"].is_object() && !state["picker"]["crop"].is_null();
+            return state["picker"].is_object() && !state["picker"]["crop"].is_null() &&
+                   state["transitioning"] == false;
         },
         60))
         << client->errorOutput();

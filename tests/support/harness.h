@@ -15,7 +15,9 @@
 //                            picker (null, or the selected page's open image picker:
 //                            {source "library"/"camera", screens, crop null or [x, y, w, h]
 //                            in picture points, with picture [w, h] and cropFrame [x, y, w, h]
-//                            in window points while the crop step shows})
+//                            in window points while the crop step shows}),
+//                            transitioning (true while a screen still moves in or out,
+//                            when the window takes no touches)
 //   tap X Y               -> ok (a tap on the key window, window coordinates)
 //   select-tab N          -> ok (the tab bar controller selects tab N)
 //   alert-tap I           -> ok, or "no alert" (taps button I of the alert on top)
