@@ -5,6 +5,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -54,11 +55,28 @@ std::string contentType(const std::filesystem::path& file) {
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
-// A site page: the shared head and foot around the content `body`.
+// The member the request's cookie names, when it is the one who logged in last.
+std::optional<std::string> memberOf(const Exchange& x) {
+    std::string cookies = "; " + x.req.get_header_value("Cookie");
+    std::string key = "; kelva_member=";
+    auto at = cookies.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    std::string id = cookies.substr(at + key.size());
+    id = id.substr(0, id.find(';'));
+    if (id.empty() || id != x.state.value("userid")) return std::nullopt;
+    std::string name = x.state.value("membername");
+    return name.empty() ? x.state.value("nickname") : name;
+}
+
+// A site page: the shared head and foot around the content `body`; the member
+// line says who is logged in, as the member cookie tells.
 std::string sitePage(const Exchange& x, const std::string& title, const std::string& body, const std::string& channel) {
+    auto member = memberOf(x);
     return x.render("page.html", {{"title", title},
                                   {"body", body},
                                   {"channel", "on-" + (channel.empty() ? std::string("none") : channel)},
+                                  {"member", member ? "已登录：" + htmlEscape(*member) : "未登录"},
+                                  {"memberclass", member ? " member-in" : ""},
                                   {"theme", x.files["site.css"]}});
 }
 

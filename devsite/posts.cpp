@@ -56,8 +56,10 @@ void memberPost(Exchange& x) {
     if (mode == "stall") return x.stall();
     if (mode == "drip") return x.drip(loginAnswer(x, "ok"), "text/plain; charset=utf-8");
     // A logged-in member is known to the site's pages by a cookie of a month.
-    if (action == "post_applogin")
+    if (action == "post_applogin") {
         x.res.set_header("Set-Cookie", "kelva_member=" + x.state.value("userid") + "; Max-Age=2592000; Path=/");
+        x.state.setValue("membername", formField(partsOf(x), "mname"));
+    }
     x.text(action == "post_applogin" ? loginAnswer(x, mode) : msgcountAnswer(x, mode));
 }
 

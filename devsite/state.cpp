@@ -31,6 +31,7 @@ const std::map<std::string, std::string>& State::valueDefaults() {
         {"nickname", "咔咔玩家"},
         {"client_id", ""},  // taken from the last authorize request
         {"userid", "10001"},
+        {"membername", ""},  // the name of the last login post
         {"level", "3"},
         {"msgcount", "5"},
         {"sharecode", "20019"},

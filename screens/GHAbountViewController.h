@@ -1,6 +1,6 @@
 #pragma once
-// The about screen: only the content of its interface file ("GHAbountViewController"),
-// with the member screens' bar.
+// The about screen: the content of its interface file ("GHAbountViewController"),
+// with the member screens' bar; its version line names the client's version.
 #include <string>
 #include "screens/MemberScreen.h"
 

@@ -32,6 +32,7 @@ void MemberScreen::viewDidAppear(bool animated) {
         if (auto screen = weak.lock()) screen->handleBack();
     });
     item.setLeftBarButtonItem(kit::BarButtonItem::withCustomView(backButton));
+    item.setLeftItemGoesBack(true);
 
     auto shareButton = std::make_shared<kit::Button>();
     shareButton->setTitleFont(kit::Font::systemFont(14));

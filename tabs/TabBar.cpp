@@ -7,8 +7,8 @@
 
 TabBar::TabBar(const kit::Rect& frame) : kit::View(frame) {
     setUserInteractionEnabled(true);
-    setAutoresizingMask(kit::AutoresizingFlexibleWidth | kit::AutoresizingFlexibleHeight |
-                        kit::AutoresizingFlexibleTopMargin);
+    // Its height is the controller's fixed strip height, whatever the window's size.
+    setAutoresizingMask(kit::AutoresizingFlexibleWidth | kit::AutoresizingFlexibleTopMargin);
 }
 
 TabBar::~TabBar() { detach(); }

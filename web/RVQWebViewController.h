@@ -127,6 +127,10 @@ public:
     // Shows, moves or hides the one bubble all pages share (gMessageBubble) by
     // gMsgCount and this page's layout; its tap opens this page's account screen.
     void showTipMessage();
+    // A new width while this page shows the bubble moves it with the right buttons.
+    void viewDidLayoutSubviews() override;
+    void placeMessageBubble(float x);
+    float bubbleX();
     // The bar's buttons: pop this page; open the account screen; push the site's
     // search page; the share panel with this page's share content.
     void handleBack();

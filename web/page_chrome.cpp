@@ -89,8 +89,11 @@ void RVQWebViewController::rebuildNavigationBar() {
         title->setTitle(strTitle_, kit::ControlStateNormal);
         title->setTitleFont(font);
         title->setTitleColor(kit::Color::white(1), kit::ControlStateNormal);
+        // One line: a title longer than the bar's room ends in an ellipsis.
+        title->setTitleLineBreakMode(kit::LineBreak::TruncateTail);
         title->setAccessibilityRole(kit::AccessibilityRole::Heading);  // it carries no action
         item->setLeftBarButtonItem(item_(title));
+        item->setLeftItemGoesBack(false);
         item->setTitleView(nullptr);
         item->setTitle(std::string());
         auto search = item_(barButton("search.png", "搜索", barFrame, call(&RVQWebViewController::handleSearch)));
@@ -100,6 +103,7 @@ void RVQWebViewController::rebuildNavigationBar() {
     }
     auto back = item_(barButton("back.png", "返回", kit::Rect(0, 0, 22, 19.5f), call(&RVQWebViewController::handleBack)));
     item->setLeftBarButtonItem(back);
+    item->setLeftItemGoesBack(true);
     item->setTitleView(titleLabel_);
     if (nTitlePos_ == 1) {
         auto myInfo = item_(barButton("myinfo.png", "我的账号", barFrame, call(&RVQWebViewController::handleMyInfo)));
@@ -114,16 +118,11 @@ void RVQWebViewController::showTipMessage() {
         if (gMessageBubble) gMessageBubble->setHidden(true);
         return;
     }
-    float w = view()->frame().width();
-    float x;
-    switch (nTitlePos_) {
-    case 0: x = w - 98; break;
-    case 1: x = w - 58; break;
-    case 2:
+    if (nTitlePos_ == 2) {
         if (gMessageBubble) gMessageBubble->setHidden(true);
         return;
-    default: x = w; break;
     }
+    float x = bubbleX();
     std::string text = std::to_string(gMsgCount);
     if (gMessageBubble) {
         gMessageBubble->setTitle(text, kit::ControlStateNormal);
@@ -143,9 +142,31 @@ void RVQWebViewController::showTipMessage() {
 
     auto navigation = navigationController();
     if (navigation) navigation->view()->addSubview(gMessageBubble);
-    // A fixed frame whatever the number of digits.
+    placeMessageBubble(x);
+}
+
+// A fixed frame whatever the number of digits.
+void RVQWebViewController::placeMessageBubble(float x) {
     if (leadingFloat(gSystemVersion) < 7.0f) gMessageBubble->setFrame({x, 10, kBubbleWidth, kBubbleHeight});
     else gMessageBubble->setFrame({x - 10, 25, kBubbleWidth, kBubbleHeight});
+}
+
+void RVQWebViewController::viewDidLayoutSubviews() {
+    auto navigation = navigationController();
+    if (!isVisible() || !gMessageBubble || gMessageBubble->isHidden() || !navigation ||
+        gMessageBubble->superview() != navigation->view() || nTitlePos_ == 2)
+        return;
+    placeMessageBubble(bubbleX());
+}
+
+// The bubble's x by the layout's right buttons, from the page's width.
+float RVQWebViewController::bubbleX() {
+    float w = view()->frame().width();
+    switch (nTitlePos_) {
+    case 0: return w - 98;
+    case 1: return w - 58;
+    default: return w;
+    }
 }
 
 void RVQWebViewController::handleBack() {

@@ -13,10 +13,12 @@
 #include "tests/support/loopback_server.h"
 #include "kit/services/push_client.h"
 #include "kit/services/statistics_client.h"
+#include "kit/ui/image_view.h"
 #include "kit/ui/screen.h"
 #include "kit/web/scripted_web_engine.h"
 #include "net/RVQReachabilityWatcher.h"
 #include "web/RVQWebViewController.h"
+#include "widgets/TextMessageBubbleViewButton.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ protected:
         kit::Application::shared().resetForTesting();
         kit::View::setAnimationsImmediate(false);
         kit::Screen::mainScreen().setIdiom(kit::UserInterfaceIdiom::Phone);
+        kit::Screen::mainScreen().resetToConfiguration();
         kit::StatisticsClient::shared().resetForTesting();
         std::filesystem::remove_all(dataDir);
     }
@@ -419,4 +422,97 @@ TEST_F(AppDelegateTest, ASelectionRestartsNoLoadOfTheSameAddressStillUnderWay) {
     EXPECT_EQ(home->url(), address);
 }
 
+// The screen is the window: whatever size the window has at launch or takes later
+// (also while a page that hides the strip is pushed), the strip, the bars, the pages
+// and the unread bubble are laid out to it; the strip and bar heights stay fixed.
+TEST_F(AppDelegateTest, TheTabsAreLaidOutToTheWindowsSize) {
+    struct Case {
+        const char* name;
+        kit::Size atLaunch, later;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"320x568", {320, 568}, {320, 568}, false},
+        {"360x720", {360, 720}, {360, 720}, false},
+        {"800x600", {800, 600}, {800, 600}, false},
+        {"resized from 320x568 to 800x600", {320, 568}, {800, 600}, false},
+        {"resized to 360x720 during a pushed page", {320, 568}, {360, 720}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        gMsgCount = 3;
+        kit::Screen::mainScreen().setBounds({0, 0, c.atLaunch.width, c.atLaunch.height});
+        auto app = launch();
+        auto window = app->window();
+        std::shared_ptr<RVQWebViewController> pushed;
+        if (c.pushed) {
+            pushed = std::make_shared<RVQWebViewController>();
+            pushed->setHidesBottomBarWhenPushed(true);
+            pushed->setNTitlePos(1);
+            pushed->setWantNavigationBar(true);
+            app->nav(0)->pushViewController(pushed, false);
+        }
+        kit::Screen::mainScreen().setBounds({0, 0, c.later.width, c.later.height});
+        window->layoutIfNeeded();
+        float w = c.later.width, h = c.later.height;
+
+        EXPECT_EQ(window->frame(), kit::Rect(0, 0, w, h));
+        auto tabs = app->tabBarController();
+        EXPECT_EQ(tabs->view()->frame(), kit::Rect(0, 20, w, h - 20));
+        auto strip = tabs->tabBar();
+        EXPECT_EQ(strip->frame(), kit::Rect(0, h - 20 - 50, w, 50));
+        EXPECT_EQ(strip->isHidden(), c.pushed);
+        EXPECT_EQ(strip->tabs().back()->frame().maxX(), w) << "the last tab ends at the window's edge";
+
+        auto navigation = app->nav(0);
+        EXPECT_EQ(navigation->view()->frame(), kit::Rect(0, 0, w, h - 20 - (c.pushed ? 0 : 50)));
+        EXPECT_EQ(navigation->navigationBar()->frame(), kit::Rect(0, 0, w, 44));
+        auto top = navigation->topViewController();
+        EXPECT_EQ(top->view()->frame(), kit::Rect(0, 44, w, h - 20 - 44 - (c.pushed ? 0 : 50)));
+        auto rightmost = top->navigationItem()->rightBarButtonItems().front()->view();
+        EXPECT_EQ(rightmost->convertRectTo(rightmost->bounds(), navigation->navigationBar().get()).maxX(), w - 5);
+        if (!c.pushed) {
+            ASSERT_TRUE(gMessageBubble);
+            EXPECT_FLOAT_EQ(gMessageBubble->frame().x(), w - 98) << "by the buttons at the right";
+        }
+        TearDown();
+        gMsgCount = 0;
+        gMessageBubble.reset();
+    }
+}
+
+// The tutorial at any size: each picture covers its own page and no more, and the
+// page shown stays shown when the window changes size.
+TEST_F(AppDelegateTest, TheTutorialFillsTheWindow) {
+    for (kit::Size size : {kit::Size{320, 568}, kit::Size{360, 720}, kit::Size{800, 600}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        SetUp();
+        kit::Screen::mainScreen().setBounds({0, 0, 320, 568});
+        auto app = launch(std::nullopt);
+        auto pager = app->viewController();
+        pager->setCurrentPage(1, false);
+        kit::Screen::mainScreen().setBounds({0, 0, size.width, size.height});
+        app->window()->layoutIfNeeded();
+        float w = size.width, h = size.height - 20;
+
+        auto scroll = pager->scrollView();
+        EXPECT_EQ(scroll->frame(), kit::Rect(0, 0, w, h));
+        EXPECT_EQ(scroll->contentSize(), kit::Size(3 * w, h));
+        EXPECT_EQ(scroll->contentOffset(), kit::Point(w, 0)) << "the second picture still shows";
+        int pages = 0;
+        for (const auto& page : scroll->subviews()) {
+            auto picture = page->subviews().empty() ? nullptr : std::dynamic_pointer_cast<kit::ImageView>(page->subviews().front());
+            if (!picture) continue;
+            EXPECT_EQ(page->frame(), kit::Rect(w * pages, 0, w, h));
+            EXPECT_EQ(picture->frame(), kit::Rect(0, 0, w, h));
+            EXPECT_TRUE(picture->clipsToBounds());
+            ++pages;
+        }
+        EXPECT_EQ(pages, 3);
+        EXPECT_EQ(pager->pageControl()->frame().maxY(), h - 24);
+        EXPECT_EQ(pager->pageControl()->frame().width(), w);
+        TearDown();
+    }
+}
 }  // namespace

@@ -31,7 +31,9 @@ public:
     // A resource image by name, in resources/ and resources/images/: "name",
     // "name.png", "name@2x.png", "name~iphone.png", "name@2x~iphone.png", then .jpg.
     // "@2x" in the file name gives scale 2.
+    // On a screen of scale 2 or more the "@2x" files come first, so pictures stay sharp.
     static ImagePtr named(std::string_view name);
+    static void setNamedScale(float screenScale);
     static ImagePtr fromFile(const std::string& path);  // PNG, JPEG, ...; nullptr when unreadable
     static ImagePtr fromData(std::string_view bytes);   // nullptr when the bytes are no image
     // Pictures from the network: PNG, JPEG or GIF (its first frame), told by their

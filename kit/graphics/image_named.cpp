@@ -13,6 +13,8 @@ bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+float gScreenScale = 1;
+
 // File names to try for a name, best first.
 std::vector<std::string> candidates(std::string_view name) {
     std::vector<std::string> files{std::string(name)};
@@ -25,8 +27,10 @@ std::vector<std::string> candidates(std::string_view name) {
             files.clear();
         }
     }
+    static constexpr const char* kPlainFirst[] = {"", "@2x", "~iphone", "@2x~iphone"};
+    static constexpr const char* kDoubleFirst[] = {"@2x", "@2x~iphone", "", "~iphone"};
     for (const auto& ext : extensions)
-        for (const char* variant : {"", "@2x", "~iphone", "@2x~iphone"}) files.push_back(stem + variant + ext);
+        for (const char* variant : gScreenScale >= 2 ? kDoubleFirst : kPlainFirst) files.push_back(stem + variant + ext);
     return files;
 }
 
@@ -37,6 +41,8 @@ std::string meaningOf(std::string_view name) {
 }
 
 }  // namespace
+
+void Image::setNamedScale(float screenScale) { gScreenScale = screenScale; }
 
 ImagePtr Image::named(std::string_view name) {
     // Names are resource names, never paths out of the resources.

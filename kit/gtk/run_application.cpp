@@ -9,6 +9,7 @@
 #include "kit/foundation/log.h"
 #include "kit/gtk/renderer_choice.h"
 #include "kit/net/url_loader.h"
+#include "kit/gtk/modal_input.h"
 #include "kit/gtk/stage.h"
 #include "kit/ui/application.h"
 #include "kit/ui/screen.h"
@@ -41,12 +42,26 @@ public:
         Rect bounds = Screen::mainScreen().bounds();
         gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(bounds.width()),
                                     static_cast<int>(bounds.height()));
-        gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+        // The configured size is the first one only: the compositor or the user may
+        // give the window another at any time, and the model's screen follows it.
+        gtk_window_set_resizable(GTK_WINDOW(window_), TRUE);
         gtk_window_set_title(GTK_WINDOW(window_), "kelva");
         stage_ = std::make_unique<Stage>();
-        gtk_widget_set_size_request(stage_->widget(), static_cast<int>(bounds.width()),
-                                    static_cast<int>(bounds.height()));
-        gtk_window_set_child(GTK_WINDOW(window_), stage_->widget());
+        // The stage in a frame that asks for no minimum size (the window may become
+        // smaller than the model's screen) and whose page sizes are the window's.
+        GtkWidget* frame = gtk_scrolled_window_new();
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(frame), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+        gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(frame), TRUE);
+        gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(frame), TRUE);
+        gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(frame), stage_->widget());
+        gtk_window_set_child(GTK_WINDOW(window_), frame);
+        for (GtkAdjustment* adjustment : {gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(frame)),
+                                          gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(frame))})
+            g_signal_connect(adjustment, "notify::page-size", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                                 followWindowSize(GTK_SCROLLED_WINDOW(data));
+                             }),
+                             frame);
+        watchModalInput(window_, stage_->widget());
         // Active when shown or restored, not on every focus change: each activation
         // starts an update check.
         g_signal_connect(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer) { Application::shared().windowShown(); }),
@@ -63,6 +78,18 @@ public:
     }
 
 private:
+    // The screen is the window: the model lays itself out to the frame's new size
+    // and scale, and the stage follows on its next sync.
+    static void followWindowSize(GtkScrolledWindow* frame) {
+        int width = static_cast<int>(gtk_adjustment_get_page_size(gtk_scrolled_window_get_hadjustment(frame)));
+        int height = static_cast<int>(gtk_adjustment_get_page_size(gtk_scrolled_window_get_vadjustment(frame)));
+        Screen& screen = Screen::mainScreen();
+        Rect size(0, 0, static_cast<float>(width), static_cast<float>(height));
+        if (width > 0 && height > 0 && screen.bounds() != size) screen.setBounds(size);
+        float scale = static_cast<float>(gtk_widget_get_scale_factor(GTK_WIDGET(frame)));
+        if (scale != screen.scale()) screen.setScale(scale);
+    }
+
     // Minimised is the background; restored is the foreground again.
     static void watchSurface(GtkWidget* window) {
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kit/ui/application.h"
 #include "kit/ui/scroll_view.h"
@@ -64,24 +65,29 @@ public:
             this, nullptr);
 
         GtkGesture* drag = gtk_gesture_drag_new();
-        g_signal_connect(drag, "drag-begin", G_CALLBACK(+[](GtkGestureDrag*, double x, double y, gpointer data) {
+        g_signal_connect(drag, "drag-begin", G_CALLBACK(+[](GtkGestureDrag* gesture, double x, double y, gpointer data) {
                              auto* layer = static_cast<Layer*>(data);
                              layer->start_ = pointOf(x, y);
+                             layer->touching_ = !layer->stage_.continuesClick(GTK_GESTURE(gesture), x, y);
+                             if (!layer->touching_) return;
                              if (auto window = layer->stage_.modelWindow()) window->beginTouch(layer->start_);
                          }),
                          this);
         g_signal_connect(drag, "drag-update", G_CALLBACK(+[](GtkGestureDrag*, double dx, double dy, gpointer data) {
                              auto* layer = static_cast<Layer*>(data);
+                             if (!layer->touching_) return;
                              if (auto window = layer->stage_.modelWindow()) window->moveTouch(layer->at(dx, dy));
                          }),
                          this);
         g_signal_connect(drag, "drag-end", G_CALLBACK(+[](GtkGestureDrag*, double dx, double dy, gpointer data) {
                              auto* layer = static_cast<Layer*>(data);
+                             if (!std::exchange(layer->touching_, false)) return;
                              if (auto window = layer->stage_.modelWindow()) window->endTouch(layer->at(dx, dy));
                          }),
                          this);
         g_signal_connect(drag, "cancel", G_CALLBACK(+[](GtkGesture*, GdkEventSequence*, gpointer data) {
                              auto* layer = static_cast<Layer*>(data);
+                             if (!std::exchange(layer->touching_, false)) return;
                              if (auto window = layer->stage_.modelWindow()) window->cancelTouch();
                          }),
                          this);
@@ -134,6 +140,7 @@ private:
     std::size_t index_;
     GObjectOwner<GtkWidget> area_;
     Point start_;
+    bool touching_ = false;  // this press began a touch of the model
 };
 
 Stage::Stage() : fixed_(GTK_WIDGET(g_object_ref_sink(gtk_fixed_new()))) {
@@ -151,6 +158,16 @@ Stage::~Stage() {
         if (gtk_widget_get_parent(entry.widget.get()) == fixed_.get()) gtk_fixed_remove(fixedWidget(), entry.widget.get());
     }
     for (auto& layer : layers_) gtk_fixed_remove(fixedWidget(), layer->widget());
+}
+
+// The mouse's presses only: a finger has no double click.
+bool Stage::continuesClick(GtkGesture* gesture, double x, double y) {
+    if (gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(gesture))) return false;
+    int time = 400, distance = 5;
+    g_object_get(gtk_widget_get_settings(fixed_.get()), "gtk-double-click-time", &time, "gtk-double-click-distance",
+                 &distance, nullptr);
+    guint32 at = gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(gesture));
+    return clicks_.continuesClick({at, x, y}, static_cast<std::uint32_t>(time), distance);
 }
 
 std::shared_ptr<Window> Stage::modelWindow() const { return Application::shared().keyWindow(); }

@@ -9,6 +9,7 @@
 #include "kit/foundation/glib_owner.h"
 #include "kit/gtk/accessible_controls.h"
 #include "kit/gtk/layered_scene.h"
+#include "kit/gtk/multi_click.h"
 #include "kit/ui/view.h"
 
 namespace kit {
@@ -58,6 +59,9 @@ private:
     void placeWebWidgets();
     void order();
     std::shared_ptr<Window> modelWindow() const;
+    // Whether the press that began `gesture` at (x, y) is a mouse's second (third,
+    // ...) click, which taps nothing more.
+    bool continuesClick(GtkGesture* gesture, double x, double y);
 
     GObjectOwner<GtkWidget> fixed_;
     GtkFixed* fixedWidget() const { return GTK_FIXED(fixed_.get()); }
@@ -71,6 +75,7 @@ private:
 
     DragPull drag_;
     std::weak_ptr<ScrollView> wheelPull_;
+    MultiClick clicks_;
     Point pointer_;  // where the pointer was last seen over the stage
     guint wheelEnd_ = 0;
 };

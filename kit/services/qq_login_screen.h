@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include "kit/ui/button.h"
+#include "kit/ui/modal.h"
 #include "kit/ui/view_controller.h"
 #include "kit/ui/web_view.h"
 
@@ -11,7 +12,7 @@ namespace kit {
 
 class QQLoginSession;
 
-class QQLoginScreen : public ViewController, public WebViewDelegate {
+class QQLoginScreen : public ViewController, public WebViewDelegate, public Modal {
 public:
     QQLoginScreen(std::weak_ptr<QQLoginSession> session, std::string authorizeURL, std::string redirectURI);
 

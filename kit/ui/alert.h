@@ -37,6 +37,7 @@ public:
 
 protected:
     void buttonTapped(int index) override;
+    int cancelIndex() const override { return cancelIndex_; }
 
 private:
     std::weak_ptr<AlertViewDelegate> delegate_;

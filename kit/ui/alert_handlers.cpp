@@ -1,6 +1,12 @@
 #include "kit/ui/alert_handlers.h"
 
 namespace kit {
+
+int HandlerAlertView::cancelIndex() const {
+    for (std::size_t i = 0; i < types_.size(); ++i)
+        if (types_[i] == AlertButtonType::Cancel) return static_cast<int>(i);
+    return -1;
+}
 namespace {
 
 struct KindAppearance {

@@ -46,6 +46,8 @@ public:
 
 protected:
     void buttonTapped(int index) override;
+    // The first button of the cancel type.
+    int cancelIndex() const override;
 
 private:
     std::vector<Handler> handlers_;

@@ -175,6 +175,11 @@ Rect AlertPanel::buttonFrameInWindow(int index) const {
 
 void AlertPanel::layoutSubviews() { layoutBox(); }
 
+std::shared_ptr<Control> AlertPanel::cancelControl() const {
+    int index = cancelIndex();
+    return index >= 0 && index < numberOfButtons() ? buttons_[index] : nullptr;
+}
+
 // The box always fits the window: when title and message are too tall, the
 // message scrolls inside the box (the title keeps at most a third of the room
 // left), so the buttons stay on screen.

@@ -8,6 +8,7 @@
 #include "kit/foundation/run_loop.h"
 #include "kit/ui/button.h"
 #include "kit/ui/label.h"
+#include "kit/ui/modal.h"
 #include "kit/ui/scroll_view.h"
 #include "kit/ui/view.h"
 
@@ -42,7 +43,7 @@ private:
 
 enum class AlertTransitionStyle { Fade, Bounce };
 
-class AlertPanel : public View {
+class AlertPanel : public View, public Modal {
 public:
     ~AlertPanel() override;
 
@@ -64,6 +65,10 @@ public:
     // A button's frame in window coordinates (taps in tests).
     Rect buttonFrameInWindow(int index) const;
 
+    // Input while shown; Escape taps the cancel button (the kind says which that is).
+    bool takesInput() const override { return visible_; }
+    std::shared_ptr<Control> cancelControl() const override;
+
     void layoutSubviews() override;
     void drawRect(cairo_t* cr, const Rect& rect) override;
     // The dimmed layer keeps every touch from what lies beneath.
@@ -76,6 +81,8 @@ protected:
     AlertPanel(const std::optional<std::string>& title, const std::optional<std::string>& message);
     int addPanelButton(const std::string& title, bool cancelLook);
     virtual void buttonTapped(int index) = 0;
+    // The cancel button's index, -1 without one.
+    virtual int cancelIndex() const = 0;
     // Over everything in the overlay window; false when there is no window.
     bool present(AlertTransitionStyle style);
     void close(bool animated);

@@ -60,6 +60,13 @@ void Control::setHighlighted(bool highlighted) {
 
 std::shared_ptr<View> Control::hitTest(Point point) { return enabled_ ? View::hitTest(point) : nullptr; }
 
+Rect Control::tapArea() const {
+    Rect b = bounds();
+    if (!enabled_) return b;
+    float dx = std::max(0.0f, (minimumTapSide - b.width()) / 2), dy = std::max(0.0f, (minimumTapSide - b.height()) / 2);
+    return {b.x() - dx, b.y() - dy, b.width() + 2 * dx, b.height() + 2 * dy};
+}
+
 void Control::touchesBegan(const Touch&) {
     tracking_ = true;
     touchInside_ = true;
@@ -69,7 +76,7 @@ void Control::touchesBegan(const Touch&) {
 
 void Control::touchesMoved(const Touch& touch) {
     if (!tracking_) return;
-    bool inside = pointInside(touch.locationIn(this));
+    bool inside = tapArea().contains(touch.locationIn(this));
     bool was = touchInside_;
     touchInside_ = inside;
     setHighlighted(inside);
@@ -80,7 +87,7 @@ void Control::touchesMoved(const Touch& touch) {
 void Control::touchesEnded(const Touch& touch) {
     if (!tracking_) return;
     tracking_ = false;
-    bool inside = pointInside(touch.locationIn(this));
+    bool inside = tapArea().contains(touch.locationIn(this));
     setHighlighted(false);
     sendActionsForControlEvents(inside ? ControlEventTouchUpInside : ControlEventTouchUpOutside);
 }

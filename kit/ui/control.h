@@ -55,6 +55,10 @@ public:
     bool isTracking() const { return tracking_; }
 
     std::shared_ptr<View> hitTest(Point point) override;
+    // A finger is not a pointer: an enabled control takes taps over at least this
+    // many points each way about its centre.
+    static constexpr float minimumTapSide = 44;
+    Rect tapArea() const override;
     // A disabled control takes no tap from a screen reader either.
     bool accessibilityActivate() override { return enabled_ && View::accessibilityActivate(); }
     void touchesBegan(const Touch& touch) override;

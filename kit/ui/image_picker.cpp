@@ -251,6 +251,13 @@ std::shared_ptr<ImagePickerController::CropScreen> ImagePickerController::cropSc
     return std::dynamic_pointer_cast<CropScreen>(topViewController());
 }
 
+std::shared_ptr<Control> ImagePickerController::cancelControl() const {
+    if (auto crop = cropScreen()) return crop->cancelButton();
+    auto top = topViewController();
+    auto item = top ? top->navigationItem()->rightBarButtonItem() : nullptr;
+    return item ? std::dynamic_pointer_cast<Control>(item->view()) : nullptr;
+}
+
 void ImagePickerController::finish(const PickedMedia& media) {
     if (ended_) return;
     ended_ = true;

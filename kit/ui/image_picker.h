@@ -13,6 +13,7 @@
 #include <string>
 #include "kit/graphics/image.h"
 #include "kit/ui/button.h"
+#include "kit/ui/modal.h"
 #include "kit/ui/navigation_controller.h"
 
 namespace kit {
@@ -46,7 +47,7 @@ public:
     virtual void captureStill(std::function<void(ImagePtr)> done) { done(nullptr); }
 };
 
-class ImagePickerController : public NavigationController {
+class ImagePickerController : public NavigationController, public Modal {
 public:
     ImagePickerController();
 
@@ -73,6 +74,8 @@ public:
     // The crop screen, while shown.
     class CropScreen;
     std::shared_ptr<CropScreen> cropScreen() const;
+    // What Escape taps: the crop step's 取消, else the source screen's 取消.
+    std::shared_ptr<Control> cancelControl() const override;
 
 private:
     std::shared_ptr<ViewController> screenFor(ImagePickerSourceType type);

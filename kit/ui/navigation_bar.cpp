@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include "kit/graphics/graphics_context.h"
 #include "kit/ui/button.h"
 #include "kit/ui/label.h"
@@ -64,7 +65,7 @@ Size NavigationBar::sizeThatFits(Size size) const { return {size.width, defaultH
 void NavigationBar::rebuild() {
     for (auto& v : itemViews_)
         if (v->superview().get() == this) v->removeFromSuperview();
-    itemViews_.clear();
+    auto previous = std::exchange(itemViews_, {});  // alive until their sizes are looked up
     auto top = topItem();
     if (!top) return setNeedsLayout();
 
@@ -92,44 +93,62 @@ void NavigationBar::rebuild() {
         title = titleLabel_;
     }
     itemViews_.push_back(title);
-    for (auto& v : itemViews_) addSubview(v);
+    // A view already on the bar may have been narrowed by it: its own size is the one noted then.
+    std::map<const View*, Size> sizes;
+    for (auto& v : itemViews_) {
+        auto known = itemSizes_.find(v.get());
+        bool sizedHere = v == backButton_ || v == titleLabel_;
+        sizes[v.get()] = known != itemSizes_.end() && !sizedHere ? known->second : v->frame().size;
+        addSubview(v);
+    }
+    itemSizes_ = std::move(sizes);
     setNeedsLayout();
     layoutIfNeeded();
 }
 
-// Left item at the left margin, right items from the right edge inward, the title
-// centred in the room between them; each keeps its own size, centred vertically.
+// Right items from the right edge inward, the left item (or the back button) at the
+// left margin in the room that leaves, the title centred in the room between them.
+// Each keeps its own size, centred vertically, as far as the bar has room for it.
 void NavigationBar::layoutSubviews() {
     auto top = topItem();
     if (!top) return;
     float w = bounds().width(), h = bounds().height();
-    auto centreY = [&](View& v) { return std::floor((h - v.frame().height()) / 2); };
+    auto ownSize = [&](const View& v) {
+        auto it = itemSizes_.find(&v);
+        return it == itemSizes_.end() ? v.frame().size : it->second;
+    };
+    auto place = [&](View& v, float x, Size size) {
+        size.height = std::min(size.height, h);
+        v.setFrame({x, std::floor((h - size.height) / 2), size.width, size.height});
+    };
+
+    float rightEdge = w - sideMargin;
+    for (auto& item : top->rightBarButtonItems()) {
+        if (!item) continue;
+        auto v = item->view();
+        Size size = ownSize(*v);
+        place(*v, rightEdge - size.width, size);
+        rightEdge -= size.width + itemSpacing;
+    }
 
     float leftEdge = sideMargin;
     std::shared_ptr<View> left = top->leftBarButtonItem() ? top->leftBarButtonItem()->view() : nullptr;
     if (!left && backButton_->superview().get() == this) left = backButton_;
     if (left) {
-        left->setFrame({sideMargin, centreY(*left), left->frame().width(), left->frame().height()});
+        // A left item too wide for the bar (a long page title) ends before the right items.
+        Size size = ownSize(*left);
+        size.width = std::min(size.width, std::max(0.0f, rightEdge - sideMargin));
+        place(*left, sideMargin, size);
         leftEdge = left->frame().maxX() + itemSpacing;
-    }
-    float rightEdge = w - sideMargin;
-    for (auto& item : top->rightBarButtonItems()) {
-        if (!item) continue;
-        auto v = item->view();
-        float vw = v->frame().width();
-        v->setFrame({rightEdge - vw, centreY(*v), vw, v->frame().height()});
-        rightEdge -= vw + itemSpacing;
     }
 
     std::shared_ptr<View> title = top->titleView() ? top->titleView() : std::static_pointer_cast<View>(titleLabel_);
-    if (title == titleLabel_) {
-        Size s = titleLabel_->sizeThatFits({0, 0});
-        titleLabel_->setFrame({0, 0, s.width, std::max(s.height, 1.0f)});
-    }
-    float tw = std::min(title->frame().width(), std::max(0.0f, rightEdge - leftEdge));
-    float x = std::floor((w - tw) / 2);
-    x = std::clamp(x, leftEdge, std::max(leftEdge, rightEdge - tw));
-    title->setFrame({x, centreY(*title), tw, title->frame().height()});
+    Size size = title == titleLabel_ ? titleLabel_->sizeThatFits({0, 0}) : ownSize(*title);
+    if (title == titleLabel_) size.height = std::max(size.height, 1.0f);
+    size.width = std::min(size.width, std::max(0.0f, rightEdge - leftEdge));
+    float x = std::floor((w - size.width) / 2);
+    x = std::clamp(x, leftEdge, std::max(leftEdge, rightEdge - size.width));
+    place(*title, x, size);
 }
 
 void NavigationBar::drawRect(cairo_t* cr, const Rect&) {

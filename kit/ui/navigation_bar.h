@@ -3,6 +3,7 @@
 // view) in the middle, its left item (or the back button) and right items at the
 // sides, over a background image or colour.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,9 @@ private:
     void rebuild();
     std::vector<std::shared_ptr<NavigationItem>> items_;
     std::vector<std::shared_ptr<View>> itemViews_;
+    // The sizes the item views came with: a view narrowed to fit one width gets its
+    // own size back when the bar grows.
+    std::map<const View*, Size> itemSizes_;
     TextAttributes titleTextAttributes_;
     std::shared_ptr<Image> backgroundImage_;
     Color barTintColor_ = Color::rgb(0.97f, 0.97f, 0.97f);

@@ -42,6 +42,11 @@ public:
         changed();
     }
 
+    // A left item that goes back (a custom back button): the desktop's back key and
+    // the mouse's back button tap it, as they tap the bar's own back button.
+    bool leftItemGoesBack() const { return leftItemGoesBack_; }
+    void setLeftItemGoesBack(bool goesBack) { leftItemGoesBack_ = goesBack; }
+
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButton(bool hides) {
         hidesBackButton_ = hides;
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<BarButtonItem> left_;
     std::vector<std::shared_ptr<BarButtonItem>> right_;
     bool hidesBackButton_ = false;
+    bool leftItemGoesBack_ = false;
     std::function<void()> onChange_;
 };
 

@@ -1,6 +1,9 @@
 #include "kit/ui/screen.h"
 
 #include "kit/foundation/config.h"
+#include "kit/graphics/image.h"
+#include "kit/ui/application.h"
+#include "kit/ui/window.h"
 
 namespace kit {
 
@@ -15,6 +18,7 @@ void Screen::loadIfNeeded() const {
     bounds_ = {0, 0, float(Config::number("device.width")), float(Config::number("device.height"))};
     auto scale = Config::optionalString("device.scale");
     scale_ = scale ? std::stof(*scale) : 1.0f;
+    Image::setNamedScale(scale_);
     idiom_ = Config::optionalString("device.idiom").value_or("phone") == "pad" ? UserInterfaceIdiom::Pad
                                                                                : UserInterfaceIdiom::Phone;
 }
@@ -41,12 +45,17 @@ UserInterfaceIdiom Screen::idiom() const {
 
 void Screen::setBounds(const Rect& bounds) {
     loadIfNeeded();
+    Rect old = bounds_;
     bounds_ = bounds;
+    if (old == bounds) return;
+    for (const auto& window : Application::shared().windows())
+        if (window->frame() == old) window->setFrame(bounds);
 }
 
 void Screen::setScale(float scale) {
     loadIfNeeded();
     scale_ = scale;
+    Image::setNamedScale(scale);
 }
 
 void Screen::setIdiom(UserInterfaceIdiom idiom) {

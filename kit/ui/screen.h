@@ -1,6 +1,8 @@
 #pragma once
-// The device screen, sized from the configuration (device.width, device.height,
-// device.idiom, device.scale).
+// The device screen. Its first size comes from the configuration (device.width,
+// device.height); after that it is the size of the presenter's window, which the
+// compositor or the user may change at any time. Idiom and scale come from
+// device.idiom and device.scale.
 #include "kit/graphics/geometry.h"
 
 namespace kit {
@@ -18,7 +20,9 @@ public:
     float scale() const;
     UserInterfaceIdiom idiom() const;
 
-    // Tests and the presenter may override what the configuration says.
+    // The presenter's window has this size now (tests may set it too). Every window
+    // of the application that had the screen's size takes the new one, and the
+    // layouts inside follow it.
     void setBounds(const Rect& bounds);
     void setScale(float scale);
     void setIdiom(UserInterfaceIdiom idiom);

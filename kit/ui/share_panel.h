@@ -8,6 +8,7 @@
 #include <vector>
 #include "kit/ui/button.h"
 #include "kit/ui/label.h"
+#include "kit/ui/modal.h"
 #include "kit/ui/view.h"
 
 namespace kit {
@@ -21,7 +22,7 @@ public:
     virtual void didCancel(SharePanel& panel) = 0;
 };
 
-class SharePanel : public View {
+class SharePanel : public View, public Modal {
 public:
     static constexpr int columns = 3;
 
@@ -34,6 +35,9 @@ public:
     void showInView(const std::shared_ptr<View>& view);
     void dismiss(bool animated);
     bool isVisible() const { return visible_; }
+    // Input while shown; Escape taps the cancel button.
+    bool takesInput() const override { return visible_; }
+    std::shared_ptr<Control> cancelControl() const override { return cancel_; }
 
     std::shared_ptr<SharePanelDelegate> delegate() const { return delegate_.lock(); }
     const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }

@@ -102,32 +102,48 @@ void TutorialPagerController::setPages(const std::vector<TutorialPage>& pages) {
 void TutorialPagerController::buildPages() {
     for (auto& v : pageViews_) v->removeFromSuperview();
     pageViews_.clear();
-    Size page = scrollView_->bounds().size;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        auto pageView = std::make_shared<View>(Rect(page.width * i, 0, page.width, page.height));
-        auto picture = std::make_shared<ImageView>(Rect(0, 0, page.width, page.height));
+        auto pageView = std::make_shared<View>();
+        auto picture = std::make_shared<ImageView>();
         picture->setImage(Image::named(pages_[i].imageName));
         picture->setContentMode(ContentMode::ScaleAspectFill);
         picture->setClipsToBounds(true);
+        picture->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         pageView->addSubview(picture);
-        float y = page.height * 0.62f;
         for (const auto* text : {&pages_[i].subtitle, &pages_[i].description}) {
             if (text->empty()) continue;
-            auto label = std::make_shared<Label>(Rect(20, y, page.width - 40, 44));
+            auto label = std::make_shared<Label>();
             label->setText(*text);
             label->setTextColor(Color::white(1));
             label->setTextAlignment(TextAlignment::Center);
             label->setNumberOfLines(2);
             label->setFont(text == &pages_[i].subtitle ? Font::boldSystemFont(20) : Font::systemFont(14));
             pageView->addSubview(label);
-            y += 48;
         }
         scrollView_->insertSubview(pageView, i);
         pageViews_.push_back(pageView);
     }
+    pageControl_->setNumberOfPages(static_cast<int>(pages_.size()));
+    layoutPages();
+}
+
+// A new size only: a layout pass in the middle of a drag must not snap the pictures.
+void TutorialPagerController::viewDidLayoutSubviews() {
+    if (scrollView_->bounds().size != laidOutSize_) layoutPages();
+}
+
+void TutorialPagerController::layoutPages() {
+    Size page = laidOutSize_ = scrollView_->bounds().size;
+    for (std::size_t i = 0; i < pageViews_.size(); ++i) {
+        auto& pageView = pageViews_[i];
+        pageView->setFrame(Rect(page.width * i, 0, page.width, page.height));
+        const auto& parts = pageView->subviews();
+        parts.front()->setFrame(Rect(0, 0, page.width, page.height));
+        float y = page.height * 0.62f;
+        for (std::size_t j = 1; j < parts.size(); ++j, y += 48) parts[j]->setFrame(Rect(20, y, page.width - 40, 44));
+    }
     scrollView_->setContentSize({page.width * pages_.size(), page.height});
     if (button1_->superview() == scrollView_) button1_->setFrame(Rect(0, 0, page.width * pages_.size(), page.height));
-    pageControl_->setNumberOfPages(static_cast<int>(pages_.size()));
     setCurrentPage(std::min<int>(currentPage_, std::max<int>(0, pages_.size() - 1)), false);
 }
 

@@ -59,9 +59,12 @@ public:
     std::shared_ptr<Button> button2();
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 private:
     void buildPages();
+    // Each page the size of the scroll view, side by side; the current page stays shown.
+    void layoutPages();
     void offsetChanged(Point offset);
     void scheduleNextPage();
     void tappedButton1();
@@ -76,6 +79,7 @@ private:
     Action button2Action_;
     int offsetToken_ = 0;
     int currentPage_ = 0;
+    Size laidOutSize_;
     double interval_ = 0;
     std::shared_ptr<Timer> timer_;
     std::map<int, PageObserver> observers_;

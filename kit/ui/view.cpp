@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include "kit/foundation/queue.h"
 #include "kit/ui/gesture_recognizer.h"
+#include "kit/ui/view_controller.h"
 #include "kit/ui/window.h"
 
 namespace kit {
@@ -263,6 +265,7 @@ void View::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();
+        if (auto controller = layoutListener_.lock()) controller->viewDidLayoutSubviews();
     }
     for (auto& sub : std::vector(subviews_)) sub->layoutIfNeeded();
 }
@@ -334,7 +337,29 @@ std::shared_ptr<View> View::hitTest(Point point) {
         auto sub = *it;
         if (auto hit = sub->hitTest(intoView(*sub, point))) return hit;
     }
+    if (auto near = nearestTapArea(point)) return near;
     return shared_from_this();
+}
+
+// A tap that missed every subview goes to the nearest one whose tap area holds it.
+std::shared_ptr<View> View::nearestTapArea(Point point) const {
+    std::shared_ptr<View> nearest;
+    float best = std::numeric_limits<float>::max();
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        const auto& sub = *it;
+        if (sub->hidden_ || !sub->userInteractionEnabled_ || sub->alpha_ < 0.01f) continue;
+        Point p = intoView(*sub, point);
+        Rect b = sub->bounds_;
+        if (b.contains(p) || !sub->tapArea().contains(p)) continue;
+        float dx = std::max({b.minX() - p.x, 0.0f, p.x - b.maxX()});
+        float dy = std::max({b.minY() - p.y, 0.0f, p.y - b.maxY()});
+        float distance = std::hypot(dx, dy);
+        if (distance < best) {
+            best = distance;
+            nearest = sub;
+        }
+    }
+    return nearest;
 }
 
 void View::touchesBegan(const Touch& touch) {

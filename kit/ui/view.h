@@ -15,6 +15,7 @@ namespace kit {
 
 class Window;
 class GestureRecognizer;
+class ViewController;
 
 // Which edges and sizes follow the superview when its size changes.
 enum AutoresizingMask : unsigned {
@@ -102,6 +103,8 @@ public:
     void layoutIfNeeded();
     bool needsLayout() const { return needsLayout_; }
     virtual void layoutSubviews() {}
+    // The controller whose root view this is hears after each layout pass of it.
+    void setLayoutListener(const std::weak_ptr<ViewController>& controller) { layoutListener_ = controller; }
 
     // Sizing.
     virtual Size sizeThatFits(Size size) const;
@@ -119,6 +122,9 @@ public:
     // passes them on to the superview, as an unhandled touch goes up the chain.
     virtual std::shared_ptr<View> hitTest(Point point);  // point in bounds coordinates
     virtual bool pointInside(Point point) const;
+    // Where a tap may land for this view when it lands on no view at all (bounds
+    // coordinates): the bounds, or more for small controls.
+    virtual Rect tapArea() const { return bounds_; }
     virtual void touchesBegan(const Touch& touch);
     virtual void touchesMoved(const Touch& touch);
     virtual void touchesEnded(const Touch& touch);
@@ -158,6 +164,7 @@ protected:
 
 private:
     void resizeSubviews(Size oldSize);
+    std::shared_ptr<View> nearestTapArea(Point point) const;
     void willRemoveSubview(View& view);
     void attach(const std::shared_ptr<View>& view, std::size_t index);
     void notifyMovedToWindow();
@@ -178,6 +185,7 @@ private:
     bool needsDisplay_ = true;
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<View> superview_;
+    std::weak_ptr<ViewController> layoutListener_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::optional<AccessibilityRole> accessibilityRole_;
     std::optional<std::string> accessibilityLabel_;

@@ -24,6 +24,7 @@ std::shared_ptr<View> ViewController::view() {
     if (!view_) {
         loadView();
         if (!view_) view_ = std::make_shared<View>(Screen::mainScreen().applicationFrame());
+        view_->setLayoutListener(weak_from_this());
         viewDidLoad();
     }
     return view_;

@@ -35,6 +35,8 @@ public:
     // the size of the application frame. Overrides call setView.
     virtual void loadView();
     virtual void viewDidLoad() {}
+    // After each layout pass of the view (its size changed, or it asked for one).
+    virtual void viewDidLayoutSubviews() {}
     virtual void viewWillAppear(bool /*animated*/) {}
     virtual void viewDidAppear(bool /*animated*/) {}
     virtual void viewWillDisappear(bool /*animated*/) {}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include "kit/ui/application.h"
 #include "kit/ui/gesture_recognizer.h"
+#include "kit/ui/navigation_bar.h"
 #include "kit/ui/screen.h"
 #include "kit/ui/scroll_view.h"
 #include "kit/ui/view_controller.h"
@@ -83,6 +84,50 @@ void Window::removePresented(const ViewController& controller) {
         if (keep->isViewLoaded()) keep->view()->removeFromSuperview();
         return;
     }
+}
+
+// Modals and the back button ---------------------------------------------------------
+
+Window::ShownModal Window::topModal() const {
+    auto shown = [](const std::shared_ptr<View>& view, Modal* modal) {
+        return modal && modal->takesInput() && !view->isHidden() ? ShownModal{modal, view} : ShownModal{};
+    };
+    auto root = rootViewController_ && rootViewController_->isViewLoaded() ? rootViewController_->view() : nullptr;
+    for (auto it = subviews().rbegin(); it != subviews().rend(); ++it) {
+        const auto& view = *it;
+        if (auto found = shown(view, dynamic_cast<Modal*>(view.get()))) return found;
+        for (const auto& controller : presented_)
+            if (controller->isViewLoaded() && controller->view() == view)
+                if (auto found = shown(view, dynamic_cast<Modal*>(controller.get()))) return found;
+        if (view != root) continue;
+        // The share panel sits on the root's view.
+        for (auto sub = view->subviews().rbegin(); sub != view->subviews().rend(); ++sub)
+            if (auto found = shown(*sub, dynamic_cast<Modal*>(sub->get()))) return found;
+    }
+    return {};
+}
+
+namespace {
+
+// The topmost visible navigation bar in the tree, front to back.
+std::shared_ptr<NavigationBar> topmostBar(const std::shared_ptr<View>& view) {
+    if (view->isHidden() || view->alpha() < 0.01f) return nullptr;
+    for (auto it = view->subviews().rbegin(); it != view->subviews().rend(); ++it)
+        if (auto bar = topmostBar(*it)) return bar;
+    return std::dynamic_pointer_cast<NavigationBar>(view);
+}
+
+}  // namespace
+
+std::shared_ptr<Control> Window::shownBackControl() const {
+    auto bar = topmostBar(std::const_pointer_cast<View>(shared_from_this()));
+    auto item = bar ? bar->topItem() : nullptr;
+    if (!item) return nullptr;
+    if (bar->backButton()->superview() == bar) return bar->backButton();
+    auto left = item->leftBarButtonItem();
+    if (!left || !item->leftItemGoesBack()) return nullptr;
+    auto control = std::dynamic_pointer_cast<Control>(left->view());
+    return control && control->superview() == bar && !control->isHidden() && control->isEnabled() ? control : nullptr;
 }
 
 // Touches -----------------------------------------------------------------------

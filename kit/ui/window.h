@@ -3,11 +3,13 @@
 // touches to the views under them.
 #include <memory>
 #include <vector>
+#include "kit/ui/modal.h"
 #include "kit/ui/view.h"
 
 namespace kit {
 
 class ViewController;
+class Control;
 
 class Window : public View {
 public:
@@ -30,6 +32,18 @@ public:
     // Modal controllers over the root, oldest first (kept by presentViewController).
     const std::vector<std::shared_ptr<ViewController>>& presentedControllers() const { return presented_; }
     void addPresented(const std::shared_ptr<ViewController>& controller);
+
+    // The topmost modal that takes input (an alert, the share panel, a presented
+    // picker or login screen) and its view; none when nothing modal shows.
+    struct ShownModal {
+        Modal* modal = nullptr;
+        std::shared_ptr<View> view;
+        explicit operator bool() const { return modal != nullptr; }
+    };
+    ShownModal topModal() const;
+    // The back button the user sees: that of the topmost shown navigation bar (its
+    // own back button, or a left item that goes back); none on a root page.
+    std::shared_ptr<Control> shownBackControl() const;
     void removePresented(const ViewController& controller);
 
     // Touch input (from the presenter, or from tests). One finger at a time;

@@ -195,10 +195,12 @@ TEST_F(SettingsScreenTest, HelpPagesAndTheAboutScreen) {
         nav_->popViewController(false);
     }
 
+    kit::Config::setForTesting("bundle.CFBundleVersion", "2.3.1");
     tapRow(screen, "关于我们");
     auto about = std::dynamic_pointer_cast<GHAbountViewController>(nav_->topViewController());
     ASSERT_TRUE(about);
     EXPECT_EQ(about->titleLabel()->text(), "关于我们");
+    EXPECT_EQ(about->outlet<kit::Label>("versionLabel")->text(), "版本 2.3.1") << "the client's own version";
     EXPECT_EQ(about->strShareTitle(), "咔咔玩家圈");
     auto back = about->navigationItem()->leftBarButtonItem()->customView();
     tap(back);

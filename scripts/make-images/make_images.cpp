@@ -184,10 +184,12 @@ void tutorials() {
         {Color::rgb(0.55f, 0.42f, 0.85f), Color::rgb(0.3f, 0.2f, 0.55f), "好游戏 一起玩", "分享给好基友，一起升级",
          gamepad},
     };
-    for (int i = 0; i < 3; ++i) {
-        const Page& page = pages[i];
+    // At 1x and at 2x ("@2x"), so that the pictures stay sharp on a screen of scale 2.
+    for (int i = 0; i < 6; ++i) {
+        const Page& page = pages[i % 3];
+        float scale = i < 3 ? 1 : 2;
         write(
-            "tutorial_background_0" + std::to_string(i) + ".jpg", {320, 568}, 1,
+            "tutorial_background_0" + std::to_string(i % 3) + (scale == 2 ? "@2x" : "") + ".jpg", {320, 568}, scale,
             [&](cairo_t* cr, GraphicsContext& context) {
                 verticalGradient(cr, 0, 0, 320, 568, page.top, page.bottom);
                 setColor(cr, Color::white(1, 0.08f));
@@ -211,7 +213,7 @@ void tutorials() {
                          LineBreak::WordWrap, TextAlignment::Center);
                 // The last picture shows the way in: the whole picture is the button,
                 // drawn here as one a person recognises.
-                if (i == 2) {
+                if (i % 3 == 2) {
                     roundedRect(cr, 85, 420, 150, 44, 22);
                     setColor(cr, Color::white(1));
                     cairo_fill(cr);

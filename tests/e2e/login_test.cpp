@@ -113,6 +113,28 @@ TEST_F(Login, QQLoginFromPageReachesSiteAndHomePageAndSurvivesRelaunch) {
     EXPECT_TRUE(site.requests("/member/post.php").size() == 1) << "one login post";
     EXPECT_EQ(client->errorOutput().find(token), std::string::npos) << "the access token stays out of the log";
 
+    // The site knows the member by the cookie its login answer set, so a member page
+    // pushed from the account screen afterwards shows the login (one cookie store).
+    // The my-info button, once the login screen has left the window.
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] {
+            return client->command("tap-bar right 2") == "ok" &&
+                   client->waitForState([](const json& s) { return s["strip"]["hidden"] == true; }, 2);
+        },
+        30));
+    ASSERT_TRUE(e2e::waitUntil([&] { return client->command("tap-text 我的消息") == "ok"; }, 30));
+    json shown;
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+            shown = json::parse(client->command("eval document.getElementById('member').textContent").value_or("null"),
+                               nullptr, false);
+            return shown == "已登录：" + kNickname;
+        },
+        30))
+        << shown.dump();
+    ASSERT_EQ(client->command("tap-bar left"), "ok");
+    ASSERT_EQ(client->command("tap-bar left"), "ok");
+
     // One cookie store: the cookie the site set in its answer to the login post
     // goes with the next page load, and a cookie a page set goes with the
     // client's own posts; both outlast the relaunch.

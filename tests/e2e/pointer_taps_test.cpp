@@ -28,8 +28,9 @@ protected:
 };
 
 // The crop screen's 使用 hands the picture over once: one post, one notice to the page.
-// Off until pointer taps on the real window reach the model: a press and release
-// that arrive together (xdotool's click) do not tap yet, so these never post or push.
+// Off until a fault is found: a double click at once after the crop screen shows
+// closes the picker without any upload (a click while the picker still moves in
+// reaches something else); the same click a moment later uploads once.
 TEST_F(PointerTaps, DISABLED_UseOnTheCropScreenUploadsOnce) {
     std::string photo = e2e::makeScratchDir("taps-photo") + "/IMG_0003.JPG";
     ASSERT_TRUE(run("convert -size 96x64 xc:orange '" + photo + "'"));
@@ -65,11 +66,9 @@ TEST_F(PointerTaps, DISABLED_UseOnTheCropScreenUploadsOnce) {
     EXPECT_EQ(appbackimg, 1u);
 }
 
-// The bar's search button pushes the search page; the second tap lands while the
-// push runs and opens nothing from the new page's bar.
-// Off until pointer taps on the real window reach the model: a press and release
-// that arrive together (xdotool's click) do not tap yet, so these never post or push.
-TEST_F(PointerTaps, DISABLED_SearchButtonPushesOnePage) {
+// The bar's search button pushes the search page at once; the second click of the
+// double click is no tap, so nothing opens from the new page's bar under it.
+TEST_F(PointerTaps, SearchButtonPushesOnePage) {
     json c = chrome();
     ASSERT_TRUE(c.is_object() && c["right"].size() == 3u) << c.dump();
     json search = c["right"][1];

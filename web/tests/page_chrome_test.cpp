@@ -119,6 +119,32 @@ TEST_F(PageChromeTest, TabRootBarHasTheTitleButtonAndThreeRightButtons) {
     EXPECT_EQ(untitled->navigationItem()->title(), "");
 }
 
+// A long title on a tab root stays on one line in the room left of the right
+// buttons, inside the bar, ending in an ellipsis; at a wider window it gets the room.
+TEST_F(PageChromeTest, ALongTabRootTitleStaysOnOneLineLeftOfTheButtons) {
+    std::string longTitle;
+    for (int i = 0; i < 6; ++i) longTitle += "游戏礼包中心";  // 30 characters
+    auto page = shown(0, longTitle);
+    auto bar = navigation->navigationBar();
+    auto title = buttonOf(page->navigationItem()->leftBarButtonItem());
+    ASSERT_TRUE(title);
+    kit::Font font = kit::Font::named("STHeitiSC-Medium", 20);
+    float ownWidth = kit::measureText(longTitle, font, {320, kit::kUnlimited}, kit::LineBreak::WordWrap).width;
+    for (float width : {320.0f, 800.0f}) {
+        SCOPED_TRACE(width);
+        kit::Screen::mainScreen().setBounds({0, 0, width, 480});
+        window->layoutIfNeeded();
+        auto leftmostRight = page->navigationItem()->rightBarButtonItems().back()->customView();
+        EXPECT_EQ(title->frame().x(), 5);
+        EXPECT_EQ(title->frame().maxX(), std::min(leftmostRight->frame().x() - 5, 5 + ownWidth));
+        EXPECT_GE(title->frame().y(), 0);
+        EXPECT_LE(title->frame().maxY(), bar->bounds().height());
+        EXPECT_EQ(title->titleRect().height(), kit::measureText("游", font, {kit::kUnlimited, kit::kUnlimited}).height)
+            << "one line";
+        EXPECT_EQ(title->titleLineBreakMode(), kit::LineBreak::TruncateTail);
+    }
+}
+
 TEST_F(PageChromeTest, PushedAndMemberPagesHaveBackTitleLabelAndTheirRightButtons) {
     struct Case {
         int layout;

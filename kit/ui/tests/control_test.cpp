@@ -59,6 +59,61 @@ TEST_F(TouchTest, DisabledOrHiddenButtonsDoNotFire) {
     EXPECT_TRUE(events.empty());
 }
 
+// Small controls take taps over at least 44 x 44 points about their centre: a tap
+// that lands on no view goes to the nearest control whose area holds it, and a
+// touch that ends inside that area is a tap. Bounds still win: a tap on a control
+// is never taken by its neighbour's area.
+TEST_F(TouchTest, SmallControlsTakeTapsOverAFingersArea) {
+    button->removeFromSuperview();
+    auto bar = std::make_shared<View>(Rect(0, 20, 320, 44));
+    window->addSubview(bar);
+    struct Small {
+        const char* name;
+        Rect frame;
+    };
+    const Small smalls[] = {{"back", {5, 12, 22, 19.5f}}, {"myinfo", {215, 10, 30, 23}}, {"search", {250, 10, 30, 23}}};
+    std::vector<std::string> taps;
+    std::vector<std::shared_ptr<Button>> buttons;
+    for (const auto& small : smalls) {
+        auto b = std::make_shared<Button>(small.frame);
+        b->addTarget(ControlEventTouchUpInside, [&taps, name = small.name] { taps.push_back(name); });
+        bar->addSubview(b);
+        buttons.push_back(b);
+    }
+    struct Case {
+        const char* name;
+        std::vector<Point> path;  // window points
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"on the arrow", {{16, 42}}, {"back"}},
+        {"10 points below the arrow", {{16, 61}}, {"back"}},
+        {"left of the arrow, at the window's edge", {{0, 42}}, {"back"}},
+        {"20 points right of the arrow's centre", {{36, 42}}, {"back"}},
+        {"past the 44-point square", {{40, 42}}, {}},
+        {"in the gap between two buttons, nearer the left one", {{246, 40}}, {"myinfo"}},
+        {"in the gap between two buttons, nearer the right one", {{249, 40}}, {"search"}},
+        {"on the edge of the right button's own frame", {{250, 40}}, {"search"}},
+        {"began near, ended on the button", {{16, 61}, {16, 42}}, {"back"}},
+        {"began on the button, ended near it", {{16, 42}, {30, 60}}, {"back"}},
+        {"began on the button, ended far away", {{16, 42}, {160, 300}}, {}},
+    };
+    for (const auto& c : cases) {
+        taps.clear();
+        if (c.path.size() == 1) window->sendTouch(c.path.front());
+        else window->sendTouches(c.path);
+        EXPECT_EQ(taps, c.expected) << c.name;
+    }
+
+    // A disabled or hidden control takes no taps near it either.
+    buttons[0]->setEnabled(false);
+    buttons[1]->setHidden(true);
+    taps.clear();
+    window->sendTouch({16, 61});
+    window->sendTouch({230, 50});
+    EXPECT_TRUE(taps.empty());
+}
+
 TEST_F(TouchTest, HandlersMayRemoveThemselvesWhileFiring) {
     int token = 0, calls = 0;
     token = button->addTarget(ControlEventTouchUpInside, [&] {
