@@ -4,15 +4,14 @@
 #include <gtk/gtk.h>
 #include <csignal>
 #include <thread>
-#include <unistd.h>
 #include "kit/foundation/glib_owner.h"
-#include "kit/foundation/log.h"
 #include "kit/gtk/renderer_choice.h"
 #include "kit/net/url_loader.h"
 #include "kit/gtk/modal_input.h"
 #include "kit/gtk/stage.h"
 #include "kit/ui/application.h"
 #include "kit/ui/screen.h"
+#include "kit/web/webkit_sandbox.h"
 #include "kit/web/webkit_web_engine.h"
 
 namespace kit::gtk {
@@ -146,12 +145,7 @@ struct Launch {
 
 int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const std::string& applicationId,
                    std::function<void()> beforeRun) {
-    // WebKit's sandbox cannot start as root (containers); the pages still run
-    // in their own processes.
-    if (geteuid() == 0 && !g_getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS")) {
-        log("web: running as root, WebKit sandbox off");
-        g_setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", TRUE);
-    }
+    webkit::keepSandboxWherePossible();
     std::vector<char*> arguments{argc > 0 ? argv[0] : const_cast<char*>("kelva")};
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]).find("://") != std::string_view::npos) arguments.push_back(argv[i]);

@@ -1,5 +1,7 @@
 #include "kit/web/webkit_network_session.h"
 
+#include "kit/web/webkit_web_context.h"
+
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -232,6 +234,8 @@ WebKitNetworkSession* sharedNetworkSession() {
         std::string cache = (fs::path(Paths::cachesDir()) / "WebKit").string();
         g_mkdir_with_parents(data.c_str(), 0700);
         g_mkdir_with_parents(cache.c_str(), 0700);
+        // The network process's memory limit comes with the context, before any session.
+        sharedWebContext();
         WebKitNetworkSession* made = webkit_network_session_new(data.c_str(), cache.c_str());
         // The shared store keeps the cookies on disk; WebKit's jar stays in memory.
         sharedMirror() = new CookieMirror(webkit_network_session_get_cookie_manager(made));

@@ -16,6 +16,7 @@
 #include "kit/web/webkit_network_session.h"
 #include "kit/web/webkit_requesting_documents.h"
 #include "kit/web/webkit_script.h"
+#include "kit/web/webkit_web_context.h"
 #include "kit/net/website_data.h"
 
 namespace kit {
@@ -137,8 +138,10 @@ void initializeExtensions(WebKitWebContext* context, gpointer) {
 // Before the first view: WebKit reads the directory before anything loads.
 void useExtensions() {
     static const bool connected = [] {
-        g_signal_connect(webkit_web_context_get_default(), "initialize-web-process-extensions",
-                         G_CALLBACK(initializeExtensions), nullptr);
+        WebKitWebContext* context = webkit::sharedWebContext();
+        g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(initializeExtensions), nullptr);
+        // A sandboxed web process sees only what it is given.
+        webkit_web_context_add_path_to_sandbox(context, extensionsDirectory().c_str(), TRUE);
         return true;
     }();
     (void)connected;
@@ -149,7 +152,7 @@ void useExtensions() {
 void setProcessAgent(const std::string& agent) {
     processAgent() = agent;
     WebKitUserMessage* message = webkit_user_message_new(userAgentMessage, g_variant_new_string(agent.c_str()));
-    webkit_web_context_send_message_to_all_extensions(webkit_web_context_get_default(), message);
+    webkit_web_context_send_message_to_all_extensions(webkit::sharedWebContext(), message);
 }
 
 // A navigation on its way to the client's decision.
@@ -425,6 +428,16 @@ struct WebKitWebEngine::Signals {
             +[](gpointer p, GClosure*) { delete static_cast<Watch*>(p); }, GConnectFlags(0));
     }
 
+    // A page whose web process passed its memory limit has been ended and shows
+    // nothing: it fails as a load does, so its owner can show an error page.
+    static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        if (reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) return;
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        engine->state_->started = false;
+        log("web: the page passed its process's memory limit and was ended");
+        if (engine->client()) engine->client()->engineDidFailLoad(URLErrorCode::Unknown, "memory limit exceeded");
+    }
+
     // Answers TRUE always, so WebKit shows no error page of its own.
     static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
@@ -454,12 +467,14 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
         session = state_->ownSession.get();
     }
     state_->view.reset(
-        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr))));
+        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
+                                                   "web-context", webkit::sharedWebContext(), nullptr))));
     WebKitWebView* view = state_->view.get();
     state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(Signals::loadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(Signals::loadFailed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(Signals::processTerminated), this);
     g_signal_connect(view, "notify::is-loading", G_CALLBACK(Signals::loadingChanged), this);
     g_signal_connect(view, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
     g_signal_connect(view, "user-message-received", G_CALLBACK(Signals::pageReported), this);

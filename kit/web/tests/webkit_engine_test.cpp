@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "kit/net/cookie_store.h"
 #include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
+#include "kit/web/webkit_sandbox.h"
+#include "kit/web/webkit_web_context.h"
 #include "kit/web/webkit_web_engine.h"
 #include "tests/support/loopback_server.h"
 
@@ -89,8 +92,8 @@ protected:
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
         Paths::setDataDir(home + "/data");
-        // WebKit's sandbox cannot start as root (containers, CI).
-        if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        // As the client starts: sandboxed wherever bubblewrap can make its namespaces.
+        webkit::keepSandboxWherePossible();
         // Xvfb has no GPU.
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         gtk_init();
@@ -98,6 +101,13 @@ protected:
 
         server = new testing::LoopbackServer([](httplib::Server& s) {
             s.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+            // A page whose body never ends.
+            s.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+                res.set_chunked_content_provider("text/html", [](size_t, httplib::DataSink& sink) {
+                    static const std::string paragraph = "<p>" + std::string(64 * 1024, 'x') + "</p>\n";
+                    return sink.write(paragraph.data(), paragraph.size());
+                });
+            });
             // A page that loads a script of its own: both requests carry the agent.
             s.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
                 recordAgent(req);
@@ -221,6 +231,45 @@ protected:
     std::shared_ptr<WebView> view;
     GtkWidget* window = nullptr;
 };
+
+// Pages run inside WebKit's sandbox (a pid namespace of their own) wherever
+// bubblewrap can make one, also when the client runs as root.
+TEST_F(WebKitEngineTest, PagesRunInTheSandboxWhereBubblewrapStarts) {
+    std::string reason;
+    if (!webkit::bubblewrapStarts("bwrap", reason)) GTEST_SKIP() << "bubblewrap cannot start here: " << reason;
+    loadPage();
+    auto namespaceOf = [](const std::string& pid) {
+        std::error_code ec;
+        return std::filesystem::read_symlink("/proc/" + pid + "/ns/pid", ec).string();
+    };
+    const std::string ours = namespaceOf("self");
+    auto parentOf = [](const std::string& pid) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        auto close = line.rfind(')');
+        return close == std::string::npos ? 0 : std::atoi(line.c_str() + close + 4);
+    };
+    // Ours: this test is among its forebears (bubblewrap sits between).
+    auto isOurs = [&](std::string pid) {
+        for (int depth = 0; depth < 6; ++depth) {
+            int parent = parentOf(pid);
+            if (parent == getpid()) return true;
+            if (parent <= 1) return false;
+            pid = std::to_string(parent);
+        }
+        return false;
+    };
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name, pid = entry.path().filename();
+        if (std::getline(comm, name) && name.rfind("WebKitWebProces", 0) == 0 && isOurs(pid))
+            pages.push_back(namespaceOf(pid));
+    }
+    ASSERT_FALSE(pages.empty());
+    for (const auto& space : pages) EXPECT_NE(space, ours);
+}
 
 TEST_F(WebKitEngineTest, OwnerLoadsReachTheDecisionAsOtherAndReload) {
     loadPage();
@@ -689,6 +738,42 @@ TEST_F(WebKitEngineTest, UnshowableResponsesAndRedirectsToFilesFail) {
         recorder->failures.clear();
         recorder->started = 0;
     }
+}
+
+// A page that grows without end (here: a body that never ends) is ended when its
+// process passes its memory limit, and fails as a load does, so the page host
+// shows its error page; the client's own process does not grow with it. A limit
+// low enough for a test is set before this program's first view.
+// Off: WebKit does not end the page reliably (here, within 60 s in four runs of
+// seven, with and without the sandbox; once its process grew past 900 MB of a
+// 384 MB limit for 120 s).
+class WebKitMemoryLimitTest : public WebKitEngineTest {
+protected:
+    static void SetUpTestSuite() {
+        limitSet = webkit::setProcessMemoryLimits({384, 2048});
+        WebKitEngineTest::SetUpTestSuite();
+    }
+    static long residentKB() {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        return 0;
+    }
+    static inline bool limitSet = false;
+};
+
+TEST_F(WebKitMemoryLimitTest, DISABLED_AnEndlessPageEndsAtItsLimitAndFails) {
+    if (!limitSet) GTEST_SKIP() << "views were made before the limit could be set (run this test alone)";
+    const long before = residentKB();
+    URLRequest request;
+    request.url = address("/endless");
+    view->loadRequest(request);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->failures.empty(); }, 60));
+    EXPECT_EQ(recorder->failures, std::vector<int>{URLErrorCode::Unknown});
+    EXPECT_LT(residentKB() - before, 100 * 1024) << "the client grew with the page";
+    // The view can show a page again: the error page, say.
+    view->loadHTMLString("<p>error</p>", std::nullopt);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return recorder->finished > 0; }, waitSeconds));
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// Whether WebKit's sandbox can start is asked of bubblewrap itself; where it
+// cannot, the sandbox goes and the log says why.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include "kit/foundation/log.h"
+#include "kit/web/webkit_sandbox.h"
+
+namespace kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in for bubblewrap that fails as it does where namespaces are denied.
+std::string deniedBubblewrap() {
+    fs::path path = fs::temp_directory_path() / ("kelva-bwrap-denied-" + std::to_string(getpid()));
+    std::ofstream(path) << "#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+}
+
+TEST(WebKitSandbox, BubblewrapThatCannotStartIsToldApartWithItsReason) {
+    std::string reason;
+    EXPECT_FALSE(webkit::bubblewrapStarts(deniedBubblewrap(), reason));
+    EXPECT_EQ(reason, "bwrap: No permissions to create new namespace");
+    EXPECT_FALSE(webkit::bubblewrapStarts("kelva-no-such-bubblewrap", reason));
+    EXPECT_EQ(reason, "kelva-no-such-bubblewrap not found");
+    fs::remove(deniedBubblewrap());
+}
+
+// This machine's bubblewrap, where there is one that works: the sandbox stays.
+TEST(WebKitSandbox, StaysOnWhereBubblewrapStarts) {
+    std::string reason;
+    if (!webkit::bubblewrapStarts("bwrap", reason)) GTEST_SKIP() << "bubblewrap cannot start here: " << reason;
+    unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+    LogCapture log;
+    webkit::keepSandboxWherePossible();
+    EXPECT_EQ(getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(WebKitSandbox, GoesWithALogLineWhereBubblewrapCannotStart) {
+    unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+    setenv("PATH", "/nonexistent", 1);
+    LogCapture log;
+    webkit::keepSandboxWherePossible();
+    EXPECT_STREQ(getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), "1");
+    EXPECT_TRUE(log.contains("WebKit sandbox off: bubblewrap cannot start (bwrap not found)"));
+}
+
+}  // namespace
+}  // namespace kit
