@@ -53,7 +53,9 @@ bool hasControlCharacters(const std::string& text) {
 
 // The line curl takes back, or absent for a cookie that would break the format.
 std::optional<std::string> cookieLine(const Cookie& c) {
-    if (c.name.empty() || c.domain.empty() || c.domain == ".") return std::nullopt;
+    // Nor a domain with an empty label first: curl drops one leading dot of each
+    // line it reads, so "..a" would come back as ".a".
+    if (c.name.empty() || c.domain.empty() || c.domain == "." || c.domain.starts_with("..")) return std::nullopt;
     for (const auto* field : {&c.domain, &c.path, &c.name, &c.value})
         if (hasControlCharacters(*field)) return std::nullopt;
     if (c.domain.starts_with('#')) return std::nullopt;
