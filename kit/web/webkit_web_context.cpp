@@ -34,6 +34,8 @@ bool setProcessMemoryLimits(const ProcessMemoryLimits& limits) {
     return true;
 }
 
+const ProcessMemoryLimits& processMemoryLimits() { return chosenLimits(); }
+
 WebKitWebContext* sharedWebContext() {
     static WebKitWebContext* context = [] {
         contextMade() = true;

@@ -13,6 +13,7 @@
 #include "kit/net/url.h"
 #include "kit/web/extension/extension_messages.h"
 #include "kit/web/webkit_error_codes.h"
+#include "kit/web/webkit_memory_watch.h"
 #include "kit/web/webkit_network_session.h"
 #include "kit/web/webkit_requesting_documents.h"
 #include "kit/web/webkit_script.h"
@@ -197,6 +198,7 @@ struct WebKitWebEngine::State {
     std::optional<std::string> textBase;
     std::string ownerScheme;                                  // the scheme of the owner's last request, as given
     std::unique_ptr<webkit::RequestingDocuments> requesters;  // who asked for a bridge address
+    std::unique_ptr<webkit::MemoryWatch> memoryWatch;         // ends the page's process past its limit
 };
 
 struct WebKitWebEngine::Signals {
@@ -329,6 +331,7 @@ struct WebKitWebEngine::Signals {
         if (event == WEBKIT_LOAD_COMMITTED) {
             state.committed = state.loadGeneration;
             state.requesters->pageCommitted();
+            state.memoryWatch->pageCommitted();
             state.atTop = true;  // a new document; it says so if it is restored further down
             state.showingText = std::exchange(state.textPending, false);
         }
@@ -428,14 +431,19 @@ struct WebKitWebEngine::Signals {
             +[](gpointer p, GClosure*) { delete static_cast<Watch*>(p); }, GConnectFlags(0));
     }
 
-    // A page whose web process passed its memory limit has been ended and shows
-    // nothing: it fails as a load does, so its owner can show an error page.
-    static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-        if (reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) return;
-        auto* engine = static_cast<WebKitWebEngine*>(data);
+    // A page whose web process passed its memory limit has been ended (by WebKit
+    // or by our own watch) and shows nothing: it fails as a load does, so its
+    // owner can show an error page.
+    static void endedOverMemoryLimit(WebKitWebEngine* engine) {
         engine->state_->started = false;
         log("web: the page passed its process's memory limit and was ended");
         if (engine->client()) engine->client()->engineDidFailLoad(URLErrorCode::Unknown, "memory limit exceeded");
+    }
+
+    static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* engine = static_cast<WebKitWebEngine*>(data);
+        engine->state_->memoryWatch->processEnded();
+        if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) endedOverMemoryLimit(engine);
     }
 
     // Answers TRUE always, so WebKit shows no error page of its own.
@@ -479,6 +487,7 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
     g_signal_connect(view, "resource-load-started", G_CALLBACK(Signals::resourceLoadStarted), this);
     g_signal_connect(view, "user-message-received", G_CALLBACK(Signals::pageReported), this);
     state_->requesters = std::make_unique<webkit::RequestingDocuments>(view);
+    state_->memoryWatch = std::make_unique<webkit::MemoryWatch>(view, [this] { Signals::endedOverMemoryLimit(this); });
 }
 
 WebKitWebEngine::~WebKitWebEngine() {
@@ -486,6 +495,7 @@ WebKitWebEngine::~WebKitWebEngine() {
     g_cancellable_cancel(state_->scripts.get());
     g_signal_handlers_disconnect_by_data(state_->view.get(), this);
     state_->requesters.reset();
+    state_->memoryWatch.reset();
     webkit_web_view_stop_loading(state_->view.get());
     // WebKit keeps a closed page's process running, the page's memory with it
     // (a script's 400 MB stayed), until something else ends it. Nothing else

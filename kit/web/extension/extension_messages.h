@@ -16,4 +16,10 @@ inline constexpr char userAgentMessage[] = "kelva.user-agent";
 //  "scroll" "top" or "down"    the top document's top came into view or left it
 inline constexpr char pageReportMessage[] = "kelva.page-report";
 
+// From a view to its page, no parameters: which process the page runs in. The
+// reply carries one end of a socket pair the web process made; its peer
+// credentials give the process's id as the view's own process counts them (the
+// id the web process sees itself is its sandbox's, which means nothing outside).
+inline constexpr char processQueryMessage[] = "kelva.process";
+
 }  // namespace kit

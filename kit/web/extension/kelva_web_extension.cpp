@@ -4,8 +4,11 @@
 //    the client's is not one);
 //  - gives each document of a page our report scripts, in a script world of
 //    ours, and carries their reports to the page's view as user messages, so
-//    the client needs no script engine of its own to read them.
+//    the client needs no script engine of its own to read them;
+//  - tells a view which process its page runs in (it watches the process's size).
 #include <webkit/webkit-web-process-extension.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 #include "kit/web/extension/extension_messages.h"
 
@@ -134,8 +137,23 @@ gboolean sendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRespons
     return FALSE;
 }
 
+// Answers with one end of a socket pair made here: the kernel gives its reader
+// this process's id in the reader's own terms.
+gboolean viewAsked(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kit::processQueryMessage) != 0) return FALSE;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return TRUE;
+    GUnixFDList* descriptors = g_unix_fd_list_new_from_array(&ends[0], 1);  // takes ends[0]
+    close(ends[1]);
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new_with_fd_list(kit::processQueryMessage, nullptr, descriptors));
+    g_object_unref(descriptors);
+    return TRUE;
+}
+
 void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
     g_signal_connect(page, "send-request", G_CALLBACK(sendRequest), nullptr);
+    g_signal_connect(page, "user-message-received", G_CALLBACK(viewAsked), nullptr);
 }
 
 gboolean messageReceived(WebKitWebProcessExtension*, WebKitUserMessage* message, gpointer) {

@@ -743,10 +743,8 @@ TEST_F(WebKitEngineTest, UnshowableResponsesAndRedirectsToFilesFail) {
 // A page that grows without end (here: a body that never ends) is ended when its
 // process passes its memory limit, and fails as a load does, so the page host
 // shows its error page; the client's own process does not grow with it. A limit
-// low enough for a test is set before this program's first view.
-// Off: WebKit does not end the page reliably (here, within 60 s in four runs of
-// seven, with and without the sandbox; once its process grew past 900 MB of a
-// 384 MB limit for 120 s).
+// low enough for a test is set before this program's first view. (WebKit's own
+// check alone did not end it within 60 s in four runs of seven.)
 class WebKitMemoryLimitTest : public WebKitEngineTest {
 protected:
     static void SetUpTestSuite() {
@@ -762,7 +760,7 @@ protected:
     static inline bool limitSet = false;
 };
 
-TEST_F(WebKitMemoryLimitTest, DISABLED_AnEndlessPageEndsAtItsLimitAndFails) {
+TEST_F(WebKitMemoryLimitTest, AnEndlessPageEndsAtItsLimitAndFails) {
     if (!limitSet) GTEST_SKIP() << "views were made before the limit could be set (run this test alone)";
     const long before = residentKB();
     URLRequest request;
