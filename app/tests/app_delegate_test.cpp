@@ -498,8 +498,8 @@ TEST_F(AppDelegateTest, TheTutorialFillsTheWindow) {
 
         auto scroll = pager->scrollView();
         EXPECT_EQ(scroll->frame(), kit::Rect(0, 0, w, h));
-        EXPECT_EQ(scroll->contentSize(), kit::Size(3 * w, h));
-        EXPECT_EQ(scroll->contentOffset(), kit::Point(w, 0)) << "the second picture still shows";
+        EXPECT_EQ(scroll->contentSize(), (kit::Size{3 * w, h}));
+        EXPECT_EQ(scroll->contentOffset(), (kit::Point{w, 0})) << "the second picture still shows";
         int pages = 0;
         for (const auto& page : scroll->subviews()) {
             auto picture = page->subviews().empty() ? nullptr : std::dynamic_pointer_cast<kit::ImageView>(page->subviews().front());
