@@ -5,6 +5,7 @@
 
 #include "kit/foundation/run_loop.h"
 #include "kit/gtk/stage.h"
+#include "kit/gtk/tests/stage_window_fixture.h"
 #include "kit/ui/alert.h"
 #include "kit/ui/application.h"
 #include "kit/ui/button.h"
@@ -28,18 +29,12 @@ std::shared_ptr<Button> tab(const std::string& title, float x) {
     return button;
 }
 
-class AccessibleControlsTest : public ::testing::Test {
+class AccessibleControlsTest : public StageWindowTest {
 protected:
     static void SetUpTestSuite() { gtk_init(); }
     void SetUp() override {
         View::setAnimationsImmediate(true);
-        Application::shared().resetForTesting();
-        window = std::make_shared<Window>(Rect(0, 0, 320, 480));
-        window->makeKeyAndVisible();
-        gtkWindow = gtk_window_new();
-        stage = new Stage;
-        gtk_window_set_child(GTK_WINDOW(gtkWindow), stage->widget());
-        gtk_window_present(GTK_WINDOW(gtkWindow));
+        StageWindowTest::SetUp();
 
         strip = std::make_shared<View>(Rect(0, 431, 320, 49));
         strip->setAccessibilityRole(AccessibilityRole::TabList);
@@ -59,10 +54,7 @@ protected:
         stage->sync();
     }
     void TearDown() override {
-        gtk_window_set_child(GTK_WINDOW(gtkWindow), nullptr);
-        delete stage;
-        gtk_window_destroy(GTK_WINDOW(gtkWindow));
-        Application::shared().resetForTesting();
+        StageWindowTest::TearDown();
         View::setAnimationsImmediate(false);
     }
     GtkAccessible* accessible(const View& view) const {
@@ -70,9 +62,6 @@ protected:
         return widget ? GTK_ACCESSIBLE(widget) : nullptr;
     }
 
-    std::shared_ptr<Window> window;
-    GtkWidget* gtkWindow = nullptr;
-    Stage* stage = nullptr;
     std::shared_ptr<View> strip;
     std::shared_ptr<Button> home, gifts, share;
     std::shared_ptr<Label> title;

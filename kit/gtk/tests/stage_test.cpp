@@ -6,6 +6,7 @@
 
 #include "kit/foundation/run_loop.h"
 #include "kit/gtk/stage.h"
+#include "kit/gtk/tests/stage_window_fixture.h"
 #include "kit/ui/application.h"
 #include "kit/ui/web_view.h"
 #include "kit/ui/window.h"
@@ -14,29 +15,13 @@
 namespace kit::gtk {
 namespace {
 
-class StageTest : public ::testing::Test {
+class StageTest : public StageWindowTest {
 protected:
     static void SetUpTestSuite() {
         if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         gtk_init();
     }
-    void SetUp() override {
-        Application::shared().resetForTesting();
-        window = std::make_shared<Window>(Rect(0, 0, 320, 480));
-        window->makeKeyAndVisible();
-        gtkWindow = gtk_window_new();
-        stage = new Stage;
-        gtk_window_set_child(GTK_WINDOW(gtkWindow), stage->widget());
-        gtk_window_present(GTK_WINDOW(gtkWindow));
-    }
-    void TearDown() override {
-        gtk_window_set_child(GTK_WINDOW(gtkWindow), nullptr);
-        delete stage;
-        gtk_window_destroy(GTK_WINDOW(gtkWindow));
-        Application::shared().resetForTesting();
-    }
-
     // The drawing layers and web widgets (the screen reader's controls left out).
     std::vector<GtkWidget*> children() const {
         std::vector<GtkWidget*> result;
@@ -46,9 +31,6 @@ protected:
         return result;
     }
 
-    std::shared_ptr<Window> window;
-    GtkWidget* gtkWindow = nullptr;
-    Stage* stage = nullptr;
 };
 
 TEST_F(StageTest, WebWidgetSitsAtItsFrameBetweenLayers) {
