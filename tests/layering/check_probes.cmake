@@ -1,28 +1,19 @@
 # Builds the probe pairs: every include of a folder below must build, and every
 # include of a folder above must fail for want of its header. Each side is one
 # build that keeps going past errors, so the probes compile side by side.
-set(below_targets)
-set(above_targets)
-foreach(probe ${PROBES})
-  string(REPLACE "|" ";" fields ${probe})
-  list(GET fields 0 id)
-  list(APPEND below_targets layering_probe_${id}_below)
-  list(APPEND above_targets layering_probe_${id}_above)
-endforeach()
-
 if(GENERATOR MATCHES "Ninja")
   set(keep_going -k 0)
 else()
   set(keep_going -k)
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${below_targets} -j 4
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target layering_probes_below -j 4
                 RESULT_VARIABLE below_status OUTPUT_VARIABLE below_out ERROR_VARIABLE below_out)
 if(NOT below_status EQUAL 0)
   message(FATAL_ERROR "an include of a folder below does not build:\n${below_out}")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${above_targets} -j 4 -- ${keep_going}
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target layering_probes_above -j 4 -- ${keep_going}
                 RESULT_VARIABLE above_status OUTPUT_VARIABLE above_out ERROR_VARIABLE above_out)
 set(failures 0)
 foreach(probe ${PROBES})
