@@ -145,7 +145,7 @@ struct Launch {
 
 int runApplication(int argc, char** argv, DelegateFactory delegateFactory, const std::string& applicationId,
                    std::function<void()> beforeRun) {
-    webkit::keepSandboxWherePossible();
+    webkit::startSandboxCheck();
     std::vector<char*> arguments{argc > 0 ? argv[0] : const_cast<char*>("kelva")};
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]).find("://") != std::string_view::npos) arguments.push_back(argv[i]);

@@ -1,13 +1,39 @@
 #include "kit/web/webkit_sandbox.h"
 
 #include <glib.h>
+#include <cstring>
+#include <future>
+#include <optional>
 #include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
 
 namespace kit::webkit {
 namespace {
 constexpr const char* sandboxOffVariable = "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS";
+
+struct CheckAnswer {
+    bool starts = false;
+    std::string reason;
+};
+
+CheckAnswer checkBubblewrap() {
+    CheckAnswer answer;
+    answer.starts = bubblewrapStarts("bwrap", answer.reason);
+    return answer;
 }
+
+std::optional<std::future<CheckAnswer>>& pendingCheck() {
+    static std::optional<std::future<CheckAnswer>> check;
+    return check;
+}
+
+// WebKit keeps its sandbox unless the variable holds something other than "0".
+bool turnedOffAlready() {
+    const char* value = g_getenv(sandboxOffVariable);
+    return value && std::strcmp(value, "0") != 0;
+}
+
+}  // namespace
 
 bool bubblewrapStarts(const std::string& bubblewrap, std::string& reason) {
     GCharOwner program(g_find_program_in_path(bubblewrap.c_str()));
@@ -40,15 +66,31 @@ bool bubblewrapStarts(const std::string& bubblewrap, std::string& reason) {
     return true;
 }
 
+void startSandboxCheck() {
+    if (g_getenv(sandboxOffVariable)) return;
+    // Set now, while no other thread reads the environment: turning the sandbox
+    // off later only replaces the value, and the environment does not move.
+    g_setenv(sandboxOffVariable, "0", TRUE);
+    pendingCheck() = std::async(std::launch::async, checkBubblewrap);
+}
+
 void keepSandboxWherePossible() {
-    if (g_getenv(sandboxOffVariable)) {
+    std::optional<std::future<CheckAnswer>> started;
+    started.swap(pendingCheck());
+    if (turnedOffAlready()) {
         log("web: WebKit sandbox off, as asked by %@", std::string(sandboxOffVariable));
         return;
     }
-    std::string reason;
-    if (bubblewrapStarts("bwrap", reason)) return;
-    log("web: WebKit sandbox off: bubblewrap cannot start (%@); pages still run in their own processes", reason);
+    CheckAnswer answer = started ? started->get() : checkBubblewrap();
+    if (answer.starts) return;
+    log("web: WebKit sandbox off: bubblewrap cannot start (%@); pages still run in their own processes",
+        answer.reason);
     g_setenv(sandboxOffVariable, "1", TRUE);
+}
+
+void settleSandboxBeforeFirstProcess() {
+    static const bool settled = (keepSandboxWherePossible(), true);
+    (void)settled;
 }
 
 }  // namespace kit::webkit

@@ -11,8 +11,16 @@ namespace kit::webkit {
 // program inside the namespaces the sandbox asks for; why not in `reason`.
 bool bubblewrapStarts(const std::string& bubblewrap, std::string& reason);
 
-// Before the first web view: keeps the sandbox where bubblewrap starts, else
-// turns it off for this process. A sandbox already turned off stays off.
+// At launch, while the process has one thread: asks bubblewrap in the background,
+// so the launch does not wait for its namespaces to be made and undone.
+void startSandboxCheck();
+
+// Before the first web process: keeps the sandbox where bubblewrap starts, else
+// turns it off for this process. Takes the answer of the check started at
+// launch, or asks bubblewrap now. A sandbox already turned off stays off.
 void keepSandboxWherePossible();
+
+// keepSandboxWherePossible, the first time only.
+void settleSandboxBeforeFirstProcess();
 
 }  // namespace kit::webkit

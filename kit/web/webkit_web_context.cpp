@@ -1,6 +1,7 @@
 #include "kit/web/webkit_web_context.h"
 
 #include <webkit/webkit.h>
+#include "kit/web/webkit_sandbox.h"
 
 namespace kit::webkit {
 namespace {
@@ -39,6 +40,8 @@ const ProcessMemoryLimits& processMemoryLimits() { return chosenLimits(); }
 WebKitWebContext* sharedWebContext() {
     static WebKitWebContext* context = [] {
         contextMade() = true;
+        // WebKit reads whether to sandbox as it makes its first process.
+        settleSandboxBeforeFirstProcess();
         WebKitMemoryPressureSettings* network = pressureSettings(chosenLimits().networkProcessMB);
         webkit_network_session_set_memory_pressure_settings(network);
         webkit_memory_pressure_settings_free(network);

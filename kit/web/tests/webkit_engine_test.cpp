@@ -93,7 +93,7 @@ protected:
         setenv("XDG_CACHE_HOME", home.c_str(), 1);
         Paths::setDataDir(home + "/data");
         // As the client starts: sandboxed wherever bubblewrap can make its namespaces.
-        webkit::keepSandboxWherePossible();
+        webkit::startSandboxCheck();
         // Xvfb has no GPU.
         setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
         gtk_init();

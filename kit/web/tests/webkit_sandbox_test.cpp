@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include "kit/foundation/log.h"
 #include "kit/web/webkit_sandbox.h"
 
@@ -29,24 +30,54 @@ TEST(WebKitSandbox, BubblewrapThatCannotStartIsToldApartWithItsReason) {
     fs::remove(deniedBubblewrap());
 }
 
+// The client asks bubblewrap at launch and takes the answer before the first web
+// process; a program that never asked at launch asks then.
+void settleSandbox(bool checkStartedAtLaunch) {
+    if (checkStartedAtLaunch) webkit::startSandboxCheck();
+    webkit::keepSandboxWherePossible();
+}
+
+// WebKit keeps its sandbox while the variable is absent or "0".
+bool sandboxKept() {
+    const char* value = getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+    return !value || std::string(value) == "0";
+}
+
 // This machine's bubblewrap, where there is one that works: the sandbox stays.
 TEST(WebKitSandbox, StaysOnWhereBubblewrapStarts) {
     std::string reason;
     if (!webkit::bubblewrapStarts("bwrap", reason)) GTEST_SKIP() << "bubblewrap cannot start here: " << reason;
-    unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
-    LogCapture log;
-    webkit::keepSandboxWherePossible();
-    EXPECT_EQ(getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), nullptr);
-    EXPECT_TRUE(log.lines().empty());
+    for (bool atLaunch : {false, true}) {
+        SCOPED_TRACE(atLaunch ? "checked at launch" : "checked before the first process");
+        unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+        LogCapture log;
+        settleSandbox(atLaunch);
+        EXPECT_TRUE(sandboxKept());
+        EXPECT_TRUE(log.lines().empty());
+    }
 }
 
 TEST(WebKitSandbox, GoesWithALogLineWhereBubblewrapCannotStart) {
-    unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
-    setenv("PATH", "/nonexistent", 1);
+    std::string path = getenv("PATH");
+    for (bool atLaunch : {false, true}) {
+        SCOPED_TRACE(atLaunch ? "checked at launch" : "checked before the first process");
+        unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+        setenv("PATH", "/nonexistent", 1);
+        LogCapture log;
+        settleSandbox(atLaunch);
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_STREQ(getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), "1");
+        EXPECT_TRUE(log.contains("WebKit sandbox off: bubblewrap cannot start (bwrap not found)"));
+    }
+}
+
+// Whoever turned the sandbox off before launch is obeyed, and nothing is asked.
+TEST(WebKitSandbox, ATurnedOffSandboxStaysOff) {
+    setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
     LogCapture log;
-    webkit::keepSandboxWherePossible();
+    settleSandbox(true);
     EXPECT_STREQ(getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), "1");
-    EXPECT_TRUE(log.contains("WebKit sandbox off: bubblewrap cannot start (bwrap not found)"));
+    EXPECT_TRUE(log.contains("WebKit sandbox off, as asked by WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"));
 }
 
 }  // namespace
