@@ -171,8 +171,15 @@ nlohmann::json topScreen() {
     if (!top) return s;
     if (auto label = std::dynamic_pointer_cast<kit::Label>(top->navigationItem()->titleView()); label && label->text())
         s["title"] = *label->text();
-    if (std::dynamic_pointer_cast<RVQWebViewController>(top)) {
+    if (auto page = std::dynamic_pointer_cast<RVQWebViewController>(top)) {
         s["kind"] = "page";
+        auto text = [](const std::optional<std::string>& value) -> nlohmann::json {
+            return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+        };
+        s["share"] = {{"title", text(page->strShareTitle())},
+                      {"text", text(page->strShareText())},
+                      {"img", text(page->strShareImg())},
+                      {"link", text(page->strShareLink())}};
     } else if (auto account = std::dynamic_pointer_cast<GHMyinfoViewController>(top)) {
         s["kind"] = "account";
         if (account->isViewLoaded()) {

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -110,15 +111,19 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// WebKit's sandbox is off for all unless LAUNCH_BENCH_SANDBOX=1 asks to keep it
+// (then pages start inside bubblewrap, as users' do wherever it works).
 std::vector<std::pair<std::string, std::string>> environment(const std::string& scratch) {
     std::filesystem::create_directories(scratch + "/cache");
-    return {{"KELVA_TEST_AUTOMATION", "1"},
-            {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1"},
-            {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
-            {"GSETTINGS_BACKEND", "memory"},
-            {"NO_AT_BRIDGE", "1"},
-            {"XDG_CACHE_HOME", scratch + "/cache"},
-            {"XDG_CONFIG_HOME", scratch + "/config"}};
+    std::vector<std::pair<std::string, std::string>> env{{"KELVA_TEST_AUTOMATION", "1"},
+                                                         {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+                                                         {"GSETTINGS_BACKEND", "memory"},
+                                                         {"NO_AT_BRIDGE", "1"},
+                                                         {"XDG_CACHE_HOME", scratch + "/cache"},
+                                                         {"XDG_CONFIG_HOME", scratch + "/config"}};
+    const char* sandbox = std::getenv("LAUNCH_BENCH_SANDBOX");
+    if (!sandbox || std::string(sandbox) != "1") env.emplace_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
+    return env;
 }
 
 // One launch of a kelva executable; `log` receives its standard error output.

@@ -101,7 +101,8 @@ TEST_F(Bridge, OpenURLPushesPageOfComposedAddressAndGoBackPopsIt) {
     open(site.url("/bridge/?fire=goBack"));
     ASSERT_TRUE(waitForDocument("页面桥测试"));
     ASSERT_TRUE(clickSetTitle());
-    EXPECT_TRUE(waitForPages([](const json& p) { return p.size() == 1 && p[0]["title"] == "新标题"; }));
+    EXPECT_TRUE(waitForPages([](const json& p) { return p.size() == 1 && p[0]["title"] == "新标题"; }))
+        << pages().dump() << client->errorOutput();
 }
 
 TEST_F(Bridge, GotoPageTwoSelectsAndReloadsTheScheduleTab) {

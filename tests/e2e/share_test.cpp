@@ -66,18 +66,28 @@ protected:
         e2e::waitUntil([&] { return !(p = panel()).is_null(); }, 30);
         return p;
     }
-    // The page sets its share content, then asks for the panel by the bridge.
-    json openPanelFromPage() {
+    // The page sets its share content as it loads; the command reaches the client
+    // in its own time, after the document is complete.
+    void openPageThatSetsItsShareContent() {
         open(site.url("/bridge/?fire=setshareinfo"));
         EXPECT_TRUE(waitForDocument("/bridge/"));
+        EXPECT_TRUE(e2e::waitUntil(
+            [&] {
+                json screen = json::parse(client->command("screen").value_or("null"), nullptr, false);
+                return screen.is_object() && screen["share"].is_object() && screen["share"]["title"] == "新标题";
+            },
+            30));
+    }
+    // The page sets its share content, then asks for the panel by the bridge.
+    json openPanelFromPage() {
+        openPageThatSetsItsShareContent();
         eval("document.getElementById('js-shareFromPage').click(), 'clicked'");
         return waitForPanel();
     }
     // The page sets its share content, then the user taps the bar's share button
     // (the first item on the right).
     json openPanelWithShareButton() {
-        open(site.url("/bridge/?fire=setshareinfo"));
-        EXPECT_TRUE(waitForDocument("/bridge/"));
+        openPageThatSetsItsShareContent();
         json chrome;
         e2e::waitUntil(
             [&] {

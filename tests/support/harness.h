@@ -35,7 +35,8 @@
 //                            (a screen is presented over the window, also while it still
 //                            slides in or out), and for the account screen
 //                            nickname, level, count, prompt ({text, hidden}) and quitHidden,
-//                            for the settings screen tipHidden}
+//                            for the settings screen tipHidden, for a page its share
+//                            content share {title, text, img, link}, each null when unset}
 //   tap-text TEXT         -> ok, or "not found": a tap on the middle of the control that
 //                            shows TEXT in the top controller's view
 //   tap-bar left          -> ok, or "not found": a tap on the top controller's left bar item
