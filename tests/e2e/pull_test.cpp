@@ -179,7 +179,8 @@ TEST(Pull, SystemControlRefreshesOnTheSameDragAndOnTheWheel) {
         size_t requests = homeRequests(site);
         ASSERT_EQ(site.control("mode?name=pages&value=hold"), 200);
         ASSERT_TRUE(c.pull());
-        ASSERT_TRUE(e2e::waitUntil([&] { return homeRequests(site) > requests; }, 30)) << client.errorOutput();
+        ASSERT_TRUE(e2e::waitUntil([&] { return homeRequests(site) > requests; }, 30))
+            << refresh(client).dump() << client.state().dump() << client.errorOutput();
         json loading = refresh(client);
         EXPECT_EQ(loading["control"]["refreshing"], true) << loading.dump();
         EXPECT_EQ(loading["control"]["title"], "加载中，请稍候...");
