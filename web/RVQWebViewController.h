@@ -129,8 +129,6 @@ public:
     void showTipMessage();
     // A new width while this page shows the bubble moves it with the right buttons.
     void viewDidLayoutSubviews() override;
-    void placeMessageBubble(float x);
-    float bubbleX();
     // The bar's buttons: pop this page; open the account screen; push the site's
     // search page; the share panel with this page's share content.
     void handleBack();
@@ -175,6 +173,9 @@ public:
 
 private:
     void rebuildNavigationBar();
+    // The bubble's place by the layout's right buttons, at x.
+    void placeMessageBubble(float x);
+    float bubbleX();
     void loadURL(const std::string& address);
     void openPicker(kit::ImagePickerSourceType sourceType);
     // The picker has gone (picked or cancelled): the strip as it was before.

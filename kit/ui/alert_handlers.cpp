@@ -7,6 +7,7 @@ int HandlerAlertView::cancelIndex() const {
         if (types_[i] == AlertButtonType::Cancel) return static_cast<int>(i);
     return -1;
 }
+
 namespace {
 
 struct KindAppearance {

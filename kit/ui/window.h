@@ -32,6 +32,7 @@ public:
     // Modal controllers over the root, oldest first (kept by presentViewController).
     const std::vector<std::shared_ptr<ViewController>>& presentedControllers() const { return presented_; }
     void addPresented(const std::shared_ptr<ViewController>& controller);
+    void removePresented(const ViewController& controller);
 
     // The topmost modal that takes input (an alert, the share panel, a presented
     // picker or login screen) and its view; none when nothing modal shows.
@@ -44,7 +45,6 @@ public:
     // The back button the user sees: that of the topmost shown navigation bar (its
     // own back button, or a left item that goes back); none on a root page.
     std::shared_ptr<Control> shownBackControl() const;
-    void removePresented(const ViewController& controller);
 
     // Touch input (from the presenter, or from tests). One finger at a time;
     // points are in window coordinates.

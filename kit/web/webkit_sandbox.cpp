@@ -3,7 +3,7 @@
 #include <glib.h>
 #include <cstring>
 #include <future>
-#include <optional>
+#include <utility>
 #include "kit/foundation/glib_owner.h"
 #include "kit/foundation/log.h"
 
@@ -22,8 +22,9 @@ CheckAnswer checkBubblewrap() {
     return answer;
 }
 
-std::optional<std::future<CheckAnswer>>& pendingCheck() {
-    static std::optional<std::future<CheckAnswer>> check;
+// The check started at launch; empty when none was.
+std::future<CheckAnswer>& pendingCheck() {
+    static std::future<CheckAnswer> check;
     return check;
 }
 
@@ -75,13 +76,12 @@ void startSandboxCheck() {
 }
 
 void keepSandboxWherePossible() {
-    std::optional<std::future<CheckAnswer>> started;
-    started.swap(pendingCheck());
+    std::future<CheckAnswer> started = std::move(pendingCheck());
     if (turnedOffAlready()) {
         log("web: WebKit sandbox off, as asked by %@", std::string(sandboxOffVariable));
         return;
     }
-    CheckAnswer answer = started ? started->get() : checkBubblewrap();
+    CheckAnswer answer = started.valid() ? started.get() : checkBubblewrap();
     if (answer.starts) return;
     log("web: WebKit sandbox off: bubblewrap cannot start (%@); pages still run in their own processes",
         answer.reason);

@@ -17,7 +17,7 @@ struct ProcessMemoryLimits {
 // before the first view is made (false after that).
 bool setProcessMemoryLimits(const ProcessMemoryLimits& limits);
 
-// The limits the processes run with (WebKitProcessWatch ends a web process past its own).
+// The limits the processes run with (MemoryWatch ends a web process past its own).
 const ProcessMemoryLimits& processMemoryLimits();
 
 // Made on first use (main thread), with the web processes' limit; the network

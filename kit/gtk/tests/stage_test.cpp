@@ -30,7 +30,6 @@ protected:
             if (gtk_widget_get_visible(c) && c != stage->accessibleControls().widget()) result.push_back(c);
         return result;
     }
-
 };
 
 TEST_F(StageTest, WebWidgetSitsAtItsFrameBetweenLayers) {

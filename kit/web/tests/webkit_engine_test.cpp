@@ -23,6 +23,7 @@
 #include "kit/net/cookie_store.h"
 #include "kit/net/website_data.h"
 #include "kit/ui/web_view.h"
+#include "kit/web/webkit_memory_watch.h"
 #include "kit/web/webkit_sandbox.h"
 #include "kit/web/webkit_web_context.h"
 #include "kit/web/webkit_web_engine.h"
@@ -751,12 +752,7 @@ protected:
         limitSet = webkit::setProcessMemoryLimits({384, 2048});
         WebKitEngineTest::SetUpTestSuite();
     }
-    static long residentKB() {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-        return 0;
-    }
+    static long residentKB() { return webkit::residentKiB(getpid()).value_or(0); }
     static inline bool limitSet = false;
 };
 
