@@ -13,6 +13,11 @@
 // Further kelva executables given on the command line (an older build installed
 // somewhere, say) run in the same rounds, so before and after share the load.
 //
+// Every launch but the first of each is a later launch, as a user's are: each
+// program keeps one folder for its data, caches and settings over all its runs
+// (the client's data folder with its keyring entries, WebKit's stores), and an
+// uncounted first launch fills it.
+//
 // Memory, over every process of the run's process group (the UI process and
 // WebKit's web and network processes), summed the same way for both:
 //  - peak PSS: the largest sum of Pss (smaps_rollup) seen while sampling every
@@ -115,23 +120,28 @@ double median(std::vector<double> v) {
 // (then pages start inside bubblewrap, as users' do wherever it works).
 std::vector<std::pair<std::string, std::string>> environment(const std::string& scratch) {
     std::filesystem::create_directories(scratch + "/cache");
+    std::filesystem::create_directories(scratch + "/data");
     std::vector<std::pair<std::string, std::string>> env{{"KELVA_TEST_AUTOMATION", "1"},
                                                          {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
                                                          {"GSETTINGS_BACKEND", "memory"},
                                                          {"NO_AT_BRIDGE", "1"},
                                                          {"XDG_CACHE_HOME", scratch + "/cache"},
+                                                         {"XDG_DATA_HOME", scratch + "/data"},
                                                          {"XDG_CONFIG_HOME", scratch + "/config"}};
     const char* sandbox = std::getenv("LAUNCH_BENCH_SANDBOX");
     if (!sandbox || std::string(sandbox) != "1") env.emplace_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
     return env;
 }
 
-// One launch of a kelva executable; `log` receives its standard error output.
-Run runClient(const e2e::Devsite& site, const std::string& binary, std::string* log = nullptr) {
-    std::string dir = e2e::makeScratchDir("bench-client");
-    std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
+// One launch of a kelva executable on its folder `dir` (the tutorial already
+// seen); `log` receives its standard error output.
+Run runClient(const e2e::Devsite& site, const std::string& binary, const std::string& dir,
+              std::string* log = nullptr) {
+    if (!std::filesystem::exists(dir + "/defaults.json"))
+        std::ofstream(dir + "/defaults.json") << R"({"firstLaunched":"NO"})";
     auto start = Clock::now();
-    e2e::Process client({binary, "--config", site.configPath(), "--data-dir", dir}, environment(dir), dir + "/stderr");
+    e2e::Process client({binary, "--config", site.configPath(), "--data-dir", dir}, environment(dir),
+                        dir + "/stderr");
     PssSampler sampler(client.pid());
     Run run;
     const std::string loaded = "automation: loaded " + site.url("/?from=1");
@@ -145,10 +155,9 @@ Run runClient(const e2e::Devsite& site, const std::string& binary, std::string* 
     return run;
 }
 
-// The bare window; `renderer` (when not empty) is put in GSK_RENDERER, and
-// `glOff` turns GDK's GL off as the client does.
-Run runBare(const e2e::Devsite& site, const std::string& renderer, bool glOff = false) {
-    std::string dir = e2e::makeScratchDir("bench-bare");
+// The bare window on its folder `dir`; `renderer` (when not empty) is put in
+// GSK_RENDERER, and `glOff` turns GDK's GL off as the client does.
+Run runBare(const e2e::Devsite& site, const std::string& dir, const std::string& renderer, bool glOff = false) {
     auto env = environment(dir);
     if (!renderer.empty()) env.emplace_back("GSK_RENDERER", renderer);
     if (glOff) {  // the switch's name before GTK 4.16, and after
@@ -214,24 +223,27 @@ int main(int argc, char** argv) {
     e2e::Devsite site;
     const std::string kelva = std::string(KELVA_BINARY_DIR) + "/app/kelva";
 
-    // A first launch of each, not counted: caches and fonts are warm for all,
-    // and the client says which renderer it picks here.
+    // The client's first launch says which renderer it picks here.
+    const std::string kelvaDir = e2e::makeScratchDir("bench-client");
     std::string log;
-    runClient(site, kelva, &log);
+    runClient(site, kelva, kelvaDir, &log);
     const std::string renderer = rendererFromLog(log);
     const bool glOff = log.find("GL stays off") != std::string::npos;
     const char* userRenderer = std::getenv("GSK_RENDERER");
-    runBare(site, "");
-    runBare(site, renderer, glOff);
 
     std::vector<Subject> subjects;
-    subjects.push_back({"kelva", [&] { return runClient(site, kelva); }, {}});
+    subjects.push_back({"kelva", [&] { return runClient(site, kelva, kelvaDir); }, {}});
     for (int i = 2; i < argc; ++i) {
-        std::string other = argv[i];
-        subjects.push_back({other, [&site, other] { return runClient(site, other); }, {}});
+        std::string other = argv[i], dir = e2e::makeScratchDir("bench-client");
+        subjects.push_back({other, [&site, other, dir] { return runClient(site, other, dir); }, {}});
     }
-    subjects.push_back({"bare, default renderer", [&] { return runBare(site, ""); }, {}});
-    subjects.push_back({"bare, client's renderer and GL", [&] { return runBare(site, renderer, glOff); }, {}});
+    const std::string bareDir = e2e::makeScratchDir("bench-bare"), bareSameDir = e2e::makeScratchDir("bench-bare");
+    subjects.push_back({"bare, default renderer", [&] { return runBare(site, bareDir, ""); }, {}});
+    subjects.push_back(
+        {"bare, client's renderer and GL", [&] { return runBare(site, bareSameDir, renderer, glOff); }, {}});
+    // The first launch of each of the others, not counted either: caches and
+    // fonts are warm for all, and every folder has seen a launch.
+    for (size_t i = 1; i < subjects.size(); ++i) subjects[i].launch();
 
     // Round robin, each round starting one further on, so that a busy moment of
     // the machine falls on all of them alike.
