@@ -137,8 +137,9 @@ void RVQWebViewController::handleRefresh(kit::RefreshControl& control) {
     refreshPage();
 }
 
+// Due a second after a load ends; a refresh started meanwhile keeps its title.
 void RVQWebViewController::changeRefreshControlText() {
-    if (refreshControl_) refreshControl_->setTitle(kRefreshIdleTitle);
+    if (refreshControl_ && !refreshControl_->isRefreshing()) refreshControl_->setTitle(kRefreshIdleTitle);
 }
 
 void RVQWebViewController::showLocalPage(const std::string& name) {

@@ -65,13 +65,16 @@ std::string configWithRefreshControl(const Devsite& site, bool hasRefreshControl
     return path;
 }
 
-// The client on the home page, loaded and idle.
+// The client on the home page, loaded and idle. The client hears that the load
+// has ended a moment after the document is complete; a pull before then joins
+// the load still under way instead of asking the site again.
 bool homeShown(Client& client, const Devsite& site) {
     return client.waitForState(
                [&](const json& s) {
                    return s["root"] == "tabs" && s["selectedTab"] == 0 && s["tabs"][0] == site.url("/?from=1");
                },
                60) &&
+           client.waitForLoaded(site.url("/?from=1"), 30) &&
            e2e::waitUntil([&] { return eval(client, "document.readyState") == "complete"; }, 30) &&
            e2e::waitUntil([&] { return refresh(client)["offset"] == 0; }, 10);
 }

@@ -181,16 +181,19 @@ TEST_F(PageTest, PullToRefreshReloadsTheAddressAndResetsItsTitle) {
     e.queueLoadOutcome(kit::ScriptedWebEngine::Outcome::hold());
     e.simulateNavigation("http://m.kelva.com/libao/2", kit::NavigationType::Other);
     e.finishHeldLoad();
-    // Made later and due later: once this timer has fired, so has the first load's title reset.
-    bool settled = false;
-    kit::after(1.1, [&] { settled = true; });
-    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return settled; }, 30));
+    // Pulled within the second after that load ended: the title reset due then
+    // leaves the refresh under way alone.
     e.queueLoadOutcome(kit::ScriptedWebEngine::Outcome::hold());
     control->beginRefreshing();
     control->sendActionsForControlEvents(kit::ControlEventValueChanged);
     EXPECT_EQ(control->title(), "加载中，请稍候...");
     EXPECT_EQ(e.loads().back().url, kLibao);
     EXPECT_TRUE(control->isRefreshing());
+    // Made later and due later: once this timer has fired, so has the first load's title reset.
+    bool settled = false;
+    kit::after(1.1, [&] { settled = true; });
+    ASSERT_TRUE(kit::RunLoop::runUntil([&] { return settled; }, 30));
+    EXPECT_EQ(control->title(), "加载中，请稍候...");
 
     e.finishHeldLoad();
     EXPECT_FALSE(control->isRefreshing());
