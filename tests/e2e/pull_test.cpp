@@ -65,9 +65,9 @@ std::string configWithRefreshControl(const Devsite& site, bool hasRefreshControl
     return path;
 }
 
-// The client on the home page, loaded and idle. The client hears that the load
-// has ended a moment after the document is complete; a pull before then joins
-// the load still under way instead of asking the site again.
+// The client on the home page, loaded and idle. Loaded as the client hears it,
+// a moment after the document is complete: a pull before then joins the load
+// still under way instead of asking the site again.
 bool homeShown(Client& client, const Devsite& site) {
     return client.waitForState(
                [&](const json& s) {
@@ -75,7 +75,6 @@ bool homeShown(Client& client, const Devsite& site) {
                },
                60) &&
            client.waitForLoaded(site.url("/?from=1"), 30) &&
-           e2e::waitUntil([&] { return eval(client, "document.readyState") == "complete"; }, 30) &&
            e2e::waitUntil([&] { return refresh(client)["offset"] == 0; }, 10);
 }
 
