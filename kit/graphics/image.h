@@ -32,6 +32,7 @@ public:
     // "name.png", "name@2x.png", "name~iphone.png", "name@2x~iphone.png", then .jpg.
     // "@2x" in the file name gives scale 2.
     // On a screen of scale 2 or more the "@2x" files come first, so pictures stay sharp.
+    // Every caller of a name shares one decoded picture: change nothing on it.
     static ImagePtr named(std::string_view name);
     static void setNamedScale(float screenScale);
     static ImagePtr fromFile(const std::string& path);  // PNG, JPEG, ...; nullptr when unreadable

@@ -1,5 +1,7 @@
 // Finding resource images by name.
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <vector>
 #include "kit/foundation/paths.h"
 #include "kit/graphics/image.h"
@@ -40,6 +42,42 @@ std::string meaningOf(std::string_view name) {
     return stem.empty() ? std::string(name) : stem;
 }
 
+// Decoded pictures by name. Bars, buttons and icons are drawn again and again
+// (a tab's fade draws its pictures sixty times a second), so the small ones stay
+// decoded for the run; a large one (a tutorial page) is shared while something
+// holds it and read again after that.
+constexpr long long kKeptDecodedBytes = 512 * 1024;
+
+struct NamedImage {
+    std::weak_ptr<Image> shared;
+    ImagePtr kept;
+};
+
+std::mutex namedLock;
+
+// By resources folder, scale and name; left standing at exit, for threads still drawing.
+std::map<std::string, NamedImage>& namedImages() {
+    static auto* images = new std::map<std::string, NamedImage>;
+    return *images;
+}
+
+ImagePtr decodeNamed(std::string_view name) {
+    fs::path base = Paths::resourcesDir();
+    for (const auto& file : candidates(name)) {
+        for (const fs::path& dir : {base, base / "images"}) {
+            std::error_code ec;
+            fs::path path = dir / file;
+            if (!fs::is_regular_file(path, ec)) continue;
+            ImagePtr image = Image::fromFile(path.string());
+            if (!image) continue;
+            if (file.find("@2x") != std::string::npos) image = image->withScale(2, ImageOrientation::Up);
+            image->setAccessibilityLabel(meaningOf(name));
+            return image;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void Image::setNamedScale(float screenScale) { gScreenScale = screenScale; }
@@ -48,20 +86,20 @@ ImagePtr Image::named(std::string_view name) {
     // Names are resource names, never paths out of the resources.
     if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
         return nullptr;
-    fs::path base = Paths::resourcesDir();
-    for (const auto& file : candidates(name)) {
-        for (const fs::path& dir : {base, base / "images"}) {
-            std::error_code ec;
-            fs::path path = dir / file;
-            if (!fs::is_regular_file(path, ec)) continue;
-            ImagePtr image = fromFile(path.string());
-            if (!image) continue;
-            if (file.find("@2x") != std::string::npos) image = image->withScale(2, ImageOrientation::Up);
-            image->setAccessibilityLabel(meaningOf(name));
-            return image;
-        }
+    std::string key = Paths::resourcesDir() + '\n' + std::to_string(gScreenScale) + '\n' + std::string(name);
+    {
+        std::lock_guard guard(namedLock);
+        if (auto found = namedImages().find(key); found != namedImages().end())
+            if (ImagePtr image = found->second.shared.lock()) return image;
     }
-    return nullptr;
+    ImagePtr image = decodeNamed(name);
+    if (!image) return nullptr;
+    std::lock_guard guard(namedLock);
+    NamedImage& entry = namedImages()[key];
+    if (ImagePtr first = entry.shared.lock()) return first;  // another thread decoded it meanwhile
+    entry.shared = image;
+    if (4LL * image->pixelWidth() * image->pixelHeight() <= kKeptDecodedBytes) entry.kept = image;
+    return image;
 }
 
 }  // namespace kit

@@ -18,7 +18,10 @@ class NamedImages : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = Paths::resourcesDir();
-        dir_ = fs::temp_directory_path() / ("kelva-graphics-" + std::to_string(::getpid()));
+        // A folder of its own for each test: named pictures are kept by folder and name.
+        static int count = 0;
+        dir_ = fs::temp_directory_path() /
+               ("kelva-graphics-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
         fs::create_directories(dir_ / "images");
         Paths::setResourcesDir(dir_.string());
     }
@@ -26,8 +29,8 @@ protected:
         Paths::setResourcesDir(previous_);
         fs::remove_all(dir_);
     }
-    void put(const std::string& relative, int width) {
-        auto png = encodePNG(*paintedImage(width, 2, [](int, int) { return Color::rgb(1, 0, 0); }));
+    void put(const std::string& relative, int width, int height = 2) {
+        auto png = encodePNG(*paintedImage(width, height, [](int, int) { return Color::rgb(1, 0, 0); }));
         std::ofstream(dir_ / relative, std::ios::binary) << *png;
     }
     std::string previous_;
@@ -74,6 +77,23 @@ TEST_F(NamedImages, FindsVariantsWithTheirScaleAndMeaning) {
         EXPECT_EQ(image->resizable({1, 1, 1, 1})->accessibilityLabel(), c.meaning) << c.name;
     }
     EXPECT_EQ(Image::named("home@2x")->size(), (Size{30, 1}));
+}
+
+TEST_F(NamedImages, SmallPicturesStayDecodedLargeOnesWhileInUse) {
+    put("images/icon.png", 60, 60);    // 14 kB decoded
+    put("images/page.png", 640, 400);  // 1 MB decoded
+    auto icon = Image::named("icon");
+    auto page = Image::named("page.png");
+    ASSERT_TRUE(icon && page);
+    EXPECT_EQ(Image::named("icon"), icon);
+    EXPECT_EQ(Image::named("page.png"), page);
+
+    fs::remove(dir_ / "images" / "icon.png");
+    fs::remove(dir_ / "images" / "page.png");
+    icon.reset();
+    page.reset();
+    EXPECT_NE(Image::named("icon"), nullptr);     // still decoded
+    EXPECT_EQ(Image::named("page.png"), nullptr);  // let go, and read again
 }
 
 TEST_F(NamedImages, ResourcePathsFindPicturesInTheirFolder) {
