@@ -207,7 +207,7 @@ void RVQUser::getUserinfoFromServer() {
     // Built here on the main thread, which writes the session values: the
     // background work reads none of them.
     kit::URLRequest request = sitePost(kMsgCountPath, {{"userid", gUserID}});
-    kit::BackgroundQueue::async([self, request] {
+    kit::startThread([self, request] {
         auto result = kit::URLLoader::sendSynchronous(request);
         if (!result.response) return;
         // The object is only touched on the main thread, where it may also be released.

@@ -53,7 +53,7 @@ void GHMySettingViewController::showUpdateTip() {
 
 void GHMySettingViewController::clearTapped(kit::Control&) {
     auto self = std::static_pointer_cast<GHMySettingViewController>(shared_from_this());
-    kit::BackgroundQueue::async([self]() mutable {
+    kit::startThread([self]() mutable {
         kit::clearCookiesAndCaches();
         kit::MainQueue::sync([&] { self->clearCacheSuccess(); });
         releaseOnMainThread(std::move(self));
@@ -66,7 +66,7 @@ void GHMySettingViewController::checkupdageTapped(kit::Control&) {
     if (checking_) return;
     checking_ = true;
     auto self = std::static_pointer_cast<GHMySettingViewController>(shared_from_this());
-    kit::BackgroundQueue::async([self, host = pageHost_]() mutable {
+    kit::startThread([self, host = pageHost_]() mutable {
         if (auto pageHost = host.lock()) pageHost->checkUpdate();
         kit::MainQueue::sync([&] {
             self->checking_ = false;
