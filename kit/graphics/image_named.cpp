@@ -61,8 +61,7 @@ std::map<std::string, NamedImage>& namedImages() {
     return *images;
 }
 
-ImagePtr decodeNamed(std::string_view name) {
-    fs::path base = Paths::resourcesDir();
+ImagePtr decodeNamed(const fs::path& base, std::string_view name) {
     for (const auto& file : candidates(name)) {
         for (const fs::path& dir : {base, base / "images"}) {
             std::error_code ec;
@@ -86,13 +85,14 @@ ImagePtr Image::named(std::string_view name) {
     // Names are resource names, never paths out of the resources.
     if (name.empty() || name.find('/') != std::string_view::npos || name.find("..") != std::string_view::npos)
         return nullptr;
-    std::string key = Paths::resourcesDir() + '\n' + std::to_string(gScreenScale) + '\n' + std::string(name);
+    const std::string base = Paths::resourcesDir();
+    std::string key = base + '\n' + std::to_string(gScreenScale) + '\n' + std::string(name);
     {
         std::lock_guard guard(namedLock);
         if (auto found = namedImages().find(key); found != namedImages().end())
             if (ImagePtr image = found->second.shared.lock()) return image;
     }
-    ImagePtr image = decodeNamed(name);
+    ImagePtr image = decodeNamed(base, name);
     if (!image) return nullptr;
     std::lock_guard guard(namedLock);
     NamedImage& entry = namedImages()[key];

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb.h>
@@ -11,6 +10,7 @@
 #include <map>
 #include <string>
 #include "kit/graphics/image_context.h"
+#include "kit/graphics/tests/font_match.h"
 #include "kit/graphics/text.h"
 
 namespace kit {
@@ -38,21 +38,12 @@ int mappingsOf(const std::string& path) {
 
 // The file fontconfig gives for the client's Chinese text.
 std::string chineseFontFile() {
-    measureText("x", Font::systemFont(12), {kUnlimited, kUnlimited});  // loads the aliases
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("STHeitiSC-Medium"));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
+    return withFontMatch("STHeitiSC-Medium", "zh-cn", [](FcPattern* match) {
+        FcChar8* file = nullptr;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            return std::string(reinterpret_cast<const char*>(file));
+        return std::string();
+    });
 }
 
 // The libraries' own functions, which the client's replace.

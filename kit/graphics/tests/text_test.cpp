@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fontconfig/fontconfig.h>
 #include <string>
 #include <utility>
+#include "kit/graphics/tests/font_match.h"
 #include "kit/graphics/text.h"
 #include "tests/support/pixels.h"
 
@@ -13,23 +13,16 @@ const std::string welcome = "骚年，我刚刚发现了一款基友必备神器
 
 // The family fontconfig picks for a name, and whether it is bold.
 std::pair<std::string, bool> matched(const char* name) {
-    measureText("x", Font::systemFont(12), {kUnlimited, kUnlimited});  // loads the aliases
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* family = nullptr;
-    int weight = 0;
-    std::pair<std::string, bool> answer;
-    if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
-        answer.first = reinterpret_cast<const char*>(family);
-    if (match && FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch)
-        answer.second = weight >= FC_WEIGHT_BOLD;
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return answer;
+    return withFontMatch(name, nullptr, [](FcPattern* match) {
+        FcChar8* family = nullptr;
+        int weight = 0;
+        std::pair<std::string, bool> answer;
+        if (match && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+            answer.first = reinterpret_cast<const char*>(family);
+        if (match && FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch)
+            answer.second = weight >= FC_WEIGHT_BOLD;
+        return answer;
+    });
 }
 
 TEST(FontAliases, NamesResolveToInstalledFonts) {
