@@ -20,6 +20,10 @@ namespace {
 std::atomic<gint64> timeLimitUs{2 * G_USEC_PER_SEC};
 // After cancelling, how long we still wait for libsecret to call back.
 constexpr gint64 kCancelGraceUs = G_USEC_PER_SEC / 2;
+// Set once a call has gone unanswered. A hung service, or an unlock prompt
+// nobody answers, would hold every later call for the whole limit again (a
+// launch makes several in a row), so the rest of the run goes on without it.
+std::atomic<bool> unanswered{false};
 
 std::mutex keychainMutex;
 
@@ -49,6 +53,9 @@ bool sessionBusReachable() {
     auto socket = std::filesystem::path(g_get_user_runtime_dir()) / "bus";
     return std::filesystem::is_socket(socket, ec);
 }
+
+// Whether a call goes to the Secret Service at all.
+bool mayAsk() { return !unanswered && sessionBusReachable(); }
 
 struct Pending {
     GObjectOwner<GAsyncResult> result;
@@ -96,7 +103,10 @@ std::shared_ptr<Pending> runBounded(Starter start, const std::string& service, c
     g_main_context_pop_thread_default(context.get());
     // An abandoned call still refers to its context: leave that one alive.
     if (!finished) (void)context.release();
-    if (cancelled) log("kelva: keychain: the Secret Service did not answer in time");
+    if (cancelled) {
+        unanswered = true;
+        log("kelva: keychain: the Secret Service did not answer in time; not asked again in this run");
+    }
     return finished ? pending : nullptr;
 }
 
@@ -118,7 +128,7 @@ void setTimeLimit(double seconds) { timeLimitUs = static_cast<gint64>(seconds * 
 
 std::optional<std::string> read(const std::string& service, const std::string& account) {
     std::lock_guard lock(keychainMutex);
-    if (!sessionBusReachable()) return std::nullopt;
+    if (!mayAsk()) return std::nullopt;
     auto pending = runBounded(
         [](const std::string& s, const std::string& a, const std::string*, GCancellable* c, GAsyncReadyCallback cb,
            gpointer data) {
@@ -136,7 +146,7 @@ std::optional<std::string> read(const std::string& service, const std::string& a
 
 bool write(const std::string& service, const std::string& account, const std::string& value) {
     std::lock_guard lock(keychainMutex);
-    if (!sessionBusReachable()) return false;
+    if (!mayAsk()) return false;
     auto pending = runBounded(
         [](const std::string& s, const std::string& a, const std::string* v, GCancellable* c, GAsyncReadyCallback cb,
            gpointer data) {
@@ -155,7 +165,7 @@ bool write(const std::string& service, const std::string& account, const std::st
 
 bool remove(const std::string& service, const std::string& account) {
     std::lock_guard lock(keychainMutex);
-    if (!sessionBusReachable()) return false;
+    if (!mayAsk()) return false;
     auto pending = runBounded(
         [](const std::string& s, const std::string& a, const std::string*, GCancellable* c, GAsyncReadyCallback cb,
            gpointer data) {

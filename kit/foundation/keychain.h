@@ -1,7 +1,9 @@
 #pragma once
 // Generic password items through the Secret Service. Every call is bounded in
 // time (two seconds unless set otherwise, and a moment's grace): no service, a
-// locked collection or a refused prompt answers absent/false. A session bus is never started.
+// locked collection or a refused prompt answers absent/false. After one call has
+// gone unanswered, the later calls of the run answer so at once, without asking.
+// A session bus is never started.
 // Any thread may call. Items belong to the data directory (kit::Paths::dataDir())
 // of the moment: each data directory has its own.
 #include <optional>

@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 
@@ -50,8 +51,11 @@ TEST(KeychainWithoutService, DeadBusAddress) {
 }
 
 // A private bus where "org.freedesktop.secrets" is owned by a peer that takes
-// every call and never answers, like a keyring waiting on an unlock prompt.
-TEST(KeychainWithoutService, ServiceThatNeverAnswers) {
+// every call and never answers, like a keyring waiting on an unlock prompt. The
+// first call waits out its limit; after that the service is not asked again in
+// the run, so the next calls answer at once (a launch makes three in a row).
+TEST(KeychainWithoutService, ServiceThatNeverAnswersHoldsOnlyTheFirstCall) {
+    static std::atomic<int> callsReceived{0};
     GError* error = nullptr;
     GSubprocess* bus = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error, "dbus-daemon", "--session", "--nofork",
                                         "--print-address=1", nullptr);
@@ -75,6 +79,7 @@ TEST(KeychainWithoutService, ServiceThatNeverAnswers) {
         silent,
         [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) -> GDBusMessage* {
             if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+                ++callsReceived;
                 g_object_unref(message);  // swallowed: no answer ever
                 return nullptr;
             }
@@ -84,8 +89,14 @@ TEST(KeychainWithoutService, ServiceThatNeverAnswers) {
 
     g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
     Keychain::setTimeLimit(0.5);
-    // Three calls, each bounded at its limit and half a second's grace.
-    expectNothingStoredQuickly(4.0);
+    std::optional<std::string> value = "unset";
+    double first = secondsFor([&] { value = Keychain::read("com.kelva.kelva", "user"); });
+    EXPECT_EQ(value, std::nullopt);
+    EXPECT_LT(first, 2.0);  // its limit and half a second's grace
+    const int asked = callsReceived.load();
+    EXPECT_GT(asked, 0);
+    expectNothingStoredQuickly(0.5);  // all three within one call's limit
+    EXPECT_EQ(callsReceived.load(), asked);
 
     g_object_unref(silent);
     g_subprocess_force_exit(bus);
