@@ -36,8 +36,10 @@ public:
                 dup2(out, 1);
                 dup2(out, 2);
             }
+            // -noreset: between two launches of the client the server would reset,
+            // and drop a client (the next launch, a screenshot) connecting just then.
             execlp("Xvfb", "Xvfb", "-displayfd", readyFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);

@@ -1,6 +1,9 @@
 // The real window under the test display, driven by xdotool: the model's screen
 // takes the window's size at start and on each resize, and input reaches only the
 // topmost modal (keys, Escape, Alt+Left, the mouse's other buttons).
+// The display itself outlives its clients.
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 #include "tests/support/harness.h"
 
@@ -131,6 +134,18 @@ TEST_F(WindowTest, InputReachesOnlyTheTopmostModal) {
     ASSERT_TRUE(backOnHome());
     ASSERT_TRUE(xdotool("key alt+Left"));
     EXPECT_EQ(state()["tabs"][0], site.url("/?from=1")) << "the page's own history is not the back button";
+}
+
+// Between two launches of the client the display has no client at all. An X
+// server resets then unless told not to, and drops a client that connects at
+// that moment: a launch or a screenshot failed with "cannot open display". A
+// property of the root window lasts as long as the server does not reset.
+TEST(TestDisplay, OutlivesItsLastClientWithoutAReset) {
+    if (!e2e::hasDisplayAndPrograms({"xprop"})) GTEST_SKIP() << "needs a display and xprop";
+    ASSERT_TRUE(e2e::shell("xprop -root -f KELVA_DISPLAY_PROBE 8s -set KELVA_DISPLAY_PROBE kept"));
+    // Room for the reset that must not come now that xprop has gone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(e2e::shell("xprop -root KELVA_DISPLAY_PROBE | grep -q kept"));
 }
 
 }  // namespace
