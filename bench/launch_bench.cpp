@@ -96,14 +96,6 @@ private:
     std::thread thread_;
 };
 
-// Waits until every process of the group has ended (5 s at most), so that the
-// next launch does not share the machine with this one's web processes exiting.
-void waitUntilGroupEnded(int group) {
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!groupProcesses(group).empty() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 // Ends a run: the time the awaited line was read, the last memory figures, then
 // the process and its web processes go.
 void finish(Run& run, e2e::Process& process, PssSampler& sampler, Clock::time_point start, const std::string& line) {
@@ -117,7 +109,9 @@ void finish(Run& run, e2e::Process& process, PssSampler& sampler, Clock::time_po
         pss += fieldKb("/proc/" + pid + "/smaps_rollup", "Pss:");
     }
     process.stop();
-    waitUntilGroupEnded(process.pid());
+    // Every process of the group gone (5 s at most), so that the next launch does
+    // not share the machine with this one's web processes exiting.
+    e2e::waitUntil([group = process.pid()] { return groupProcesses(group).empty(); }, 5);
 }
 
 double median(std::vector<double> v) {
