@@ -98,9 +98,12 @@ protected:
 };
 
 TEST_F(MemberScreens, AccountLoginSettingsClearCheckAboutAndBack) {
-    // A page of the site sets a cookie; the next page load sends it.
-    ASSERT_EQ(client->command("open " + site.url("/cookie/set?name=visit&value=1")), "ok");
-    ASSERT_TRUE(site.waitForRequest("/cookie/set", "", 30));
+    // A page of the site sets a cookie; the next page load sends it. The next
+    // load waits for the page: one started while the answer is on its way
+    // would stop it before its cookie is taken.
+    const std::string setter = site.url("/cookie/set?name=visit&value=1");
+    ASSERT_EQ(client->command("open " + setter), "ok");
+    ASSERT_TRUE(client->waitForLoaded(setter, 30));
     ASSERT_EQ(client->command("open " + site.url("/game/?from=1")), "ok");
     auto before = cookieOfRequest(site, "/game/", 0);
     ASSERT_TRUE(before);
