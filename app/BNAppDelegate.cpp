@@ -116,7 +116,6 @@ void BNAppDelegate::runApp() {
 
     gDeviceID = std::make_shared<RVQUser>()->getUUID();
 
-    RVQUser::forgetUnownedToken();
     auto& defaults = kit::UserDefaults::standard();
     gUserID = defaults.stringForKey("UserID").value_or("");
     gUserName = defaults.stringForKey("UserName").value_or("");
@@ -179,6 +178,10 @@ void BNAppDelegate::runApp() {
     window_->setRootViewController(tabBarController_);
     window_->makeKeyAndVisible();
     tabBarController_->setSelectedIndex(0);
+
+    // A keyring round trip, so it waits until the home page is on its way: a
+    // launch waits for nothing else before that page. Nothing has read the token.
+    RVQUser::forgetUnownedToken();
 }
 
 void BNAppDelegate::registerUserAgent() {

@@ -261,6 +261,19 @@ TEST_F(AppDelegateTest, AbsentSessionDefaultsLeaveTheClientLoggedOut) {
     EXPECT_FALSE(gIsLogin);
 }
 
+TEST_F(AppDelegateTest, TheLaunchKeepsAQQTokenOnlyWithItsSession) {
+    for (bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "a stored session owns it" : "no stored session");
+        SetUp();
+        auto& defaults = kit::UserDefaults::standard();
+        defaults.setString("QQToken", "T");
+        if (owned) defaults.setString("QQOpenID", "O");
+        launch();
+        EXPECT_EQ(defaults.stringForKey("QQToken"), owned ? std::optional<std::string>("T") : std::nullopt);
+        TearDown();
+    }
+}
+
 TEST_F(AppDelegateTest, TabletGetsTheTallStrip) {
     kit::Screen::mainScreen().setIdiom(kit::UserInterfaceIdiom::Pad);
     auto app = launch();

@@ -5,10 +5,56 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include "kit/foundation/log.h"
 
 namespace kit {
+namespace {
+
+struct QueuedWrite {
+    std::string path;
+    std::string contents;
+    FileAccess access;
+};
+
+// The writes of writeFileAtomicallyLater and the one thread that makes them.
+// Never freed: the thread may still be writing while statics are destroyed.
+struct WriteQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QueuedWrite> writes;
+    bool writing = false;
+    bool started = false;
+};
+
+WriteQueue& writeQueue() {
+    static auto* queue = new WriteQueue;
+    return *queue;
+}
+
+[[noreturn]] void writeForever() {
+    WriteQueue& queue = writeQueue();
+    std::unique_lock lock(queue.mutex);
+    for (;;) {
+        queue.changed.wait(lock, [&] { return !queue.writes.empty(); });
+        QueuedWrite write = std::move(queue.writes.front());
+        queue.writes.pop_front();
+        queue.writing = true;
+        lock.unlock();
+        if (!writeFileAtomically(write.path, write.contents, write.access)) log("kelva: could not write %@", write.path);
+        lock.lock();
+        queue.writing = false;
+        queue.changed.notify_all();
+    }
+}
+
+}  // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view contents, FileAccess access) {
     std::error_code ec;
@@ -31,6 +77,24 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, Fil
     if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
     return ok;
+}
+
+void writeFileAtomicallyLater(std::string path, std::string contents, FileAccess access) {
+    WriteQueue& queue = writeQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.writes.push_back({std::move(path), std::move(contents), access});
+    if (!queue.started) {
+        queue.started = true;
+        std::thread(writeForever).detach();
+        std::atexit(waitForQueuedWrites);
+    }
+    queue.changed.notify_all();
+}
+
+void waitForQueuedWrites() {
+    WriteQueue& queue = writeQueue();
+    std::unique_lock lock(queue.mutex);
+    queue.changed.wait(lock, [&] { return queue.writes.empty() && !queue.writing; });
 }
 
 }  // namespace kit

@@ -17,4 +17,12 @@ enum class FileAccess { OwnerOnly, Shared };
 bool writeFileAtomically(const std::string& path, std::string_view contents,
                          FileAccess access = FileAccess::OwnerOnly);
 
+// The same write, done on a thread of its own so that the caller never waits for
+// the disk (a flush can take tens of milliseconds on a phone's storage). Writes
+// happen in the order queued; a failure is logged. The process waits for the
+// queue at exit.
+void writeFileAtomicallyLater(std::string path, std::string contents, FileAccess access = FileAccess::OwnerOnly);
+// Returns once every write queued before the call has ended.
+void waitForQueuedWrites();
+
 }  // namespace kit

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include "kit/foundation/config.h"
@@ -19,8 +20,21 @@ namespace {
 
 using nlohmann::json;
 
+// The log as this process last wrote it: the file may still be on its way to
+// the disk. Only this process writes the data directory's log.
+struct WrittenLog {
+    std::string path;
+    json record;
+};
+
+std::optional<WrittenLog>& writtenLog() {
+    static std::optional<WrittenLog> log;
+    return log;
+}
+
 // {"lastSent": seconds or null, "sessions": [{"start": s, "end": s or null}]}
 json readLog(const std::string& path) {
+    if (writtenLog() && writtenLog()->path == path) return writtenLog()->record;
     std::ifstream in(path);
     json record = in ? json::parse(in, nullptr, false) : json();
     if (!record.is_object() || !record.contains("sessions") || !record["sessions"].is_array())
@@ -28,8 +42,10 @@ json readLog(const std::string& path) {
     return record;
 }
 
+// Written off the main thread: the launch does not wait for the disk.
 void writeLog(const std::string& path, const json& record) {
-    writeFileAtomically(path, record.dump(), FileAccess::Shared);
+    writtenLog() = WrittenLog{path, record};
+    writeFileAtomicallyLater(path, record.dump(), FileAccess::Shared);
 }
 
 }  // namespace
@@ -139,6 +155,9 @@ void StatisticsClient::resetForTesting() {
     NotificationCenter::defaultCenter().removeObserver(this);
     if (reportTimer_) reportTimer_->invalidate();
     *this = StatisticsClient{};
+    // As a new process finds it: what was written is on the disk.
+    waitForQueuedWrites();
+    writtenLog().reset();
 }
 
 }  // namespace kit

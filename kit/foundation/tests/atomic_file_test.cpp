@@ -70,4 +70,18 @@ TEST_F(AtomicFile, AFailedWriteLeavesTheOldStateAndNoTemporaryFile) {
     EXPECT_EQ(names(), (std::vector<std::string>{"taken", "taken/inside"}));
 }
 
+TEST_F(AtomicFile, QueuedWritesLandInTheirOrderAndAFailureStopsNone) {
+    fs::create_directory(dir + "/taken");  // a folder where a file should go: that write fails
+    for (int i = 0; i < 50; ++i) {
+        writeFileAtomicallyLater(dir + "/log", "version " + std::to_string(i), FileAccess::Shared);
+        if (i == 10) writeFileAtomicallyLater(dir + "/taken", "lost");
+        if (i == 20) writeFileAtomicallyLater(dir + "/other", "other");
+    }
+    waitForQueuedWrites();
+    EXPECT_EQ(read(dir + "/log"), "version 49");
+    EXPECT_EQ(read(dir + "/other"), "other");
+    EXPECT_EQ(names(), (std::vector<std::string>{"log", "other", "taken"}));
+    EXPECT_EQ(fs::status(dir + "/other").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include "kit/foundation/atomic_file.h"
 #include "kit/foundation/config.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
@@ -46,6 +47,7 @@ protected:
         EXPECT_TRUE(kit::RunLoop::runUntil([this] { return !client().isSending(); }, 30));
     }
     json storedLog() {
+        kit::waitForQueuedWrites();
         std::ifstream in(client().logPath());
         return json::parse(in);
     }
