@@ -11,8 +11,8 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include "kit/foundation/log.h"
+#include "kit/foundation/queue.h"
 
 namespace kit {
 namespace {
@@ -85,7 +85,7 @@ void writeFileAtomicallyLater(std::string path, std::string contents, FileAccess
     queue.writes.push_back({std::move(path), std::move(contents), access});
     if (!queue.started) {
         queue.started = true;
-        std::thread(writeForever).detach();
+        startThread(writeForever);
         std::atexit(waitForQueuedWrites);
     }
     queue.changed.notify_all();

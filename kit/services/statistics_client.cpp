@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -66,7 +65,6 @@ void StatisticsClient::startWithAppkey(const std::string& appKey) {
     if (started_) return;
     started_ = true;
     appKey_ = appKey;
-    std::filesystem::create_directories(Paths::dataDir());
     json record = readLog(logPath());
     record["sessions"].push_back({{"start", now()}, {"end", nullptr}});
     writeLog(logPath(), record);
