@@ -194,7 +194,7 @@ bool RVQWebViewController::shouldStartLoadWithRequest(kit::WebView& webView, con
 void RVQWebViewController::webViewDidFinishLoad(kit::WebView& webView) {
     // The login values go only to the site's own page, so a home page showing
     // another site keeps its turn for a later load.
-    if (bIsHomepage_ && gIsLogin && isSiteAddress(webView.currentURL())) {
+    if (bIsHomepage_ && gIsLogin && isSiteAddress(webView.documentURL())) {
         bIsHomepage_ = false;
         loginWithApp(storedLoginData());
     }
@@ -226,7 +226,9 @@ void RVQWebViewController::loginWithApp(const std::optional<LoginData>& loginDat
     if (!gIsLogin) return;
     auto web = webView();
     if (!web) return;
-    if (!isSiteAddress(web->currentURL())) {
+    // The document the script runs in: a load of the site asked for meanwhile
+    // has not replaced it yet.
+    if (!isSiteAddress(web->documentURL())) {
         kit::log("login values not passed to a page of another site");
         return;
     }

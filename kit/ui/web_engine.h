@@ -73,6 +73,10 @@ public:
 
     // The address of the page shown (or being loaded); absent before any load.
     virtual std::optional<std::string> url() const = 0;
+    // The address of the document the view holds now, the one scripts run in:
+    // while a new load is asked for and its page has not come, still the old
+    // page's, where url() already names the new one.
+    virtual std::optional<std::string> documentURL() const { return url(); }
     virtual bool isLoading() const = 0;
     virtual bool canGoBack() const = 0;
     virtual void goBack() = 0;

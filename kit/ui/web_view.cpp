@@ -151,6 +151,8 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
 
 std::optional<std::string> WebView::currentURL() const { return engine_->url(); }
 
+std::optional<std::string> WebView::documentURL() const { return engine_->documentURL(); }
+
 std::string WebView::userAgent() const { return engine_->userAgent(); }
 
 // The delegate may let go of this view from inside a callback; `keep` holds it
@@ -178,7 +180,7 @@ void WebView::engineDidFinishLoad() {
     auto keep = weak_from_this().lock();
     if (auto delegate = delegate_.lock()) delegate->webViewDidFinishLoad(*this);
     NotificationCenter::defaultCenter().post(kWebViewDidFinishLoadNotification, this,
-                                             {{"url", engine_->url().value_or("")}});
+                                             {{"url", engine_->documentURL().value_or("")}});
 }
 
 void WebView::engineDidFailLoad(int code, const std::string&) {

@@ -12,8 +12,9 @@ namespace kit {
 class ScrollView;
 class WebView;
 
-// Posted after every finished load, with the view as sender and "url" in the
-// user info; lets tools outside the page's owner see loads end.
+// Posted after every finished load, with the view as sender and "url" (the
+// finished page's) in the user info; lets tools outside the page's owner see
+// loads end.
 inline const std::string kWebViewDidFinishLoadNotification = "WebViewDidFinishLoadNotification";
 
 class WebViewDelegate {
@@ -66,6 +67,9 @@ public:
     // The last request the owner loaded (absent before any), and the address shown now.
     const std::optional<URLRequest>& request() const { return request_; }
     std::optional<std::string> currentURL() const;
+    // The address of the document the view holds, the one scripts run in (see
+    // WebEngine::documentURL): behind a load just asked for, the old page's.
+    std::optional<std::string> documentURL() const;
     // While the delegate decides on a load: the address of the document that
     // asked for it (see WebEngineClient::engineShouldStartLoad), absent when the
     // engine cannot tell. Outside a decision, absent.

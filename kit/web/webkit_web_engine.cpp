@@ -166,6 +166,20 @@ struct Navigation {
     bool redirect = false;
 };
 
+std::optional<std::string> viewAddress(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri ? std::optional<std::string>(uri) : std::nullopt;
+}
+
+// The address of the page that has just come. Its main resource's, which is
+// final once the answer is in: the view's may already name a load asked for
+// meanwhile.
+std::optional<std::string> committedAddress(WebKitWebView* view) {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+    const char* uri = resource ? webkit_web_resource_get_uri(resource) : nullptr;
+    return uri ? std::optional<std::string>(uri) : viewAddress(view);
+}
+
 }  // namespace
 
 struct WebKitWebEngine::State {
@@ -187,6 +201,10 @@ struct WebKitWebEngine::State {
     unsigned mainResourceFailed = 0;  // the load whose main resource failed
     unsigned committed = 0;           // the last load whose page came
     unsigned timedOut = 0;            // the load stopped for want of an answer
+    // WebKit's address names a load whose page has not come yet (it changes as
+    // soon as a load is asked for); the document held is still `committedURL`'s.
+    bool addressAhead = false;
+    std::optional<std::string> committedURL;
     // How long a load may wait for its page: the owner's last request's.
     double answerTimeoutSeconds = URLRequest().timeoutSeconds;
     std::string agent;         // the agent asked for, when WebKit would not take it
@@ -301,6 +319,7 @@ struct WebKitWebEngine::Signals {
             // No second window: the page opens in this view.
             webkit_policy_decision_ignore(decision);
             state.ownerLoad = OwnerLoad::Approved;
+            state.addressAhead = true;
             webkit_web_view_load_request(heldView.get(), navigation.uriRequest.get());
         } else {
             state.textPending = false;
@@ -325,17 +344,20 @@ struct WebKitWebEngine::Signals {
         return TRUE;
     }
 
-    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* engine = static_cast<WebKitWebEngine*>(data);
         State& state = *engine->state_;
         if (event == WEBKIT_LOAD_COMMITTED) {
             state.committed = state.loadGeneration;
+            state.addressAhead = false;
+            state.committedURL = committedAddress(view);
             state.requesters->pageCommitted();
             state.memoryWatch->pageCommitted();
             state.atTop = true;  // a new document; it says so if it is restored further down
             state.showingText = std::exchange(state.textPending, false);
         }
         if (event == WEBKIT_LOAD_STARTED) {
+            state.addressAhead = true;
             ++state.loadGeneration;
             state.started = true;
             state.failed = false;
@@ -572,6 +594,7 @@ void WebKitWebEngine::loadRequest(const URLRequest& request) {
             new Refusal{this, state_->alive}, +[](gpointer p) { delete static_cast<Refusal*>(p); });
         return;
     }
+    state_->addressAhead = true;
     webkit_web_view_load_request(state_->view.get(), uriRequest.get());
 }
 
@@ -580,6 +603,7 @@ void WebKitWebEngine::loadHTMLString(const std::string& html, const std::optiona
     std::optional<std::string> base = baseURL ? std::optional(URL::escaped(*baseURL)) : std::nullopt;
     state_->text = html;
     state_->textBase = base;
+    state_->addressAhead = true;
     webkit_web_view_load_html(state_->view.get(), html.c_str(), base ? base->c_str() : nullptr);
 }
 
@@ -589,6 +613,7 @@ void WebKitWebEngine::reload() {
     // address is no page to decide on), as the first time.
     if (state_->showingText) {
         state_->ownerLoad = OwnerLoad::Text;
+        state_->addressAhead = true;
         webkit_web_view_load_html(state_->view.get(), state_->text.c_str(),
                                   state_->textBase ? state_->textBase->c_str() : nullptr);
         return;
@@ -640,17 +665,22 @@ std::optional<std::string> WebKitWebEngine::evaluateJavaScriptAndWait(const std:
     return wait->result;
 }
 
-std::optional<std::string> WebKitWebEngine::url() const {
-    const char* uri = webkit_web_view_get_uri(state_->view.get());
-    if (!uri) return std::nullopt;
-    return std::string(uri);
+std::optional<std::string> WebKitWebEngine::url() const { return viewAddress(state_->view.get()); }
+
+std::optional<std::string> WebKitWebEngine::documentURL() const {
+    // Behind a load asked for, the address of the page that came last; otherwise
+    // WebKit's, which also follows the page's own moves (a fragment, history.pushState).
+    return state_->addressAhead ? state_->committedURL : url();
 }
 
 bool WebKitWebEngine::isLoading() const { return webkit_web_view_is_loading(state_->view.get()); }
 
 bool WebKitWebEngine::canGoBack() const { return webkit_web_view_can_go_back(state_->view.get()); }
 
-void WebKitWebEngine::goBack() { webkit_web_view_go_back(state_->view.get()); }
+void WebKitWebEngine::goBack() {
+    state_->addressAhead = true;
+    webkit_web_view_go_back(state_->view.get());
+}
 
 std::string WebKitWebEngine::userAgent() const {
     if (!state_->agent.empty()) return state_->agent;

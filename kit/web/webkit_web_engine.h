@@ -38,6 +38,7 @@ public:
     void evaluateJavaScript(const std::string& script, ScriptCompletion done) override;
     std::optional<std::string> evaluateJavaScriptAndWait(const std::string& script) override;
     std::optional<std::string> url() const override;
+    std::optional<std::string> documentURL() const override;
     bool isLoading() const override;
     bool canGoBack() const override;
     void goBack() override;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "kit/foundation/log.h"
+#include "kit/foundation/notification_center.h"
 #include "kit/foundation/paths.h"
 #include "kit/foundation/run_loop.h"
 #include "kit/foundation/text.h"
@@ -62,6 +64,7 @@ struct Recorder : WebViewDelegate {
     std::vector<Decision> decisions;
     int started = 0, finished = 0;
     std::vector<int> failures;
+    std::vector<std::optional<std::string>> finishedDocuments;  // the view's document at each end
 
     bool shouldStartLoadWithRequest(WebView& view, const URLRequest& request, NavigationType type) override {
         decisions.push_back({request.url, type, view.requestingDocumentURL()});
@@ -70,7 +73,10 @@ struct Recorder : WebViewDelegate {
         return url.rfind("kelvacallback:", 0) != 0 && url.rfind("file:", 0) != 0;
     }
     void webViewDidStartLoad(WebView&) override { ++started; }
-    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void webViewDidFinishLoad(WebView& view) override {
+        ++finished;
+        finishedDocuments.push_back(view.documentURL());
+    }
     void didFailLoadWithError(WebView&, int code) override { failures.push_back(code); }
 
     bool decidedOn(const std::string& prefix) const { return decisionOn(prefix) != nullptr; }
@@ -167,6 +173,24 @@ protected:
                 res.status = 302;
                 res.set_header("Location", "file:///etc/hostname");
             });
+            // A page whose picture comes when the test lets it; the page says
+            // when it has ended by asking for /held-ended.
+            s.Get("/held", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<img src='/held.png'><script>"
+                                "onload = () => setTimeout(() => fetch('/held-ended'), 0);</script>",
+                                "text/html");
+            });
+            s.Get("/held.png", [](const httplib::Request&, httplib::Response& res) {
+                std::unique_lock lock(heldMutex);
+                heldAsked = true;
+                heldRelease.wait(lock, [] { return heldReleased; });
+                res.set_content("", "image/png");
+            });
+            s.Get("/held-ended", [](const httplib::Request&, httplib::Response& res) {
+                std::lock_guard lock(heldMutex);
+                heldEnded = true;
+                res.set_content("", "text/plain");
+            });
             s.Get("/res/relative.js", [](const httplib::Request&, httplib::Response& res) {
                 res.set_content("window.relative = 'loaded';", "application/javascript");
             });
@@ -228,10 +252,58 @@ protected:
     };
     static inline std::vector<RequestAgent> requestAgents;
     static inline std::string cookiesSent;
+    static inline std::mutex heldMutex;
+    static inline std::condition_variable heldRelease;
+    static inline bool heldAsked = false, heldReleased = false, heldEnded = false;
+    static bool held(const bool& flag) {
+        std::lock_guard lock(heldMutex);
+        return flag;
+    }
+    static void releaseHeld() {
+        std::lock_guard lock(heldMutex);
+        heldReleased = true;
+        heldRelease.notify_all();
+    }
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<WebView> view;
     GtkWidget* window = nullptr;
 };
+
+// A page that ends just after the owner has asked for the next one: WebKit
+// already names the next page then, but the end is the old page's, and so is
+// the document its owner would run a script in.
+TEST_F(WebKitEngineTest, APageEndingAfterTheNextIsAskedForEndsAsItself) {
+    std::vector<std::string> ended;
+    NotificationCenter::defaultCenter().addObserver(
+        this, kWebViewDidFinishLoadNotification, [&](const Notification& note) {
+            if (note.sender == view.get()) ended.push_back(note.userInfo.at("url"));
+        });
+    struct Release {
+        ~Release() { releaseHeld(); }
+    } release;
+    URLRequest first;
+    first.url = address("/held");
+    view->loadRequest(first);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return held(heldAsked); }, waitSeconds));
+    // The main loop stands still while the page ends in its own process, so the
+    // end is on its way when the next load is asked for.
+    releaseHeld();
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !held(heldEnded) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(held(heldEnded));
+    URLRequest next;
+    next.url = address("/other");
+    view->loadRequest(next);
+    EXPECT_EQ(view->currentURL(), next.url);
+    EXPECT_EQ(view->documentURL(), first.url);
+
+    ASSERT_TRUE(RunLoop::runUntil([&] { return recorder->finished == 2; }, waitSeconds));
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(ended, (std::vector<std::string>{first.url, next.url}));
+    EXPECT_EQ(recorder->finishedDocuments, (std::vector<std::optional<std::string>>{first.url, next.url}));
+    EXPECT_EQ(view->documentURL(), next.url);
+}
 
 // Pages run inside WebKit's sandbox (a pid namespace of their own) wherever
 // bubblewrap can make one, also when the client runs as root.
