@@ -27,10 +27,15 @@ protected:
             seconds);
     }
 
-    // The top page shows a finished page of that title.
-    bool waitForDocument(const std::string& title) {
-        return e2e::waitUntil([&] { return eval("document.readyState + ' ' + document.title") == "complete " + title; },
-                              30);
+    // The top page shows the finished document of that address and title. Right
+    // after an open the document before it is still there, finished too.
+    bool waitForDocument(const std::string& address, const std::string& title) {
+        return e2e::waitUntil(
+            [&] {
+                return eval("[document.readyState, location.href, document.title].join(' ')") ==
+                       "complete " + address + " " + title;
+            },
+            30);
     }
 
     // Clicks the page's settitle link; a page still settling answers no text, so
@@ -89,7 +94,7 @@ TEST_F(Bridge, OpenURLPushesPageOfComposedAddressAndGoBackPopsIt) {
 
         // The wrong letter case does nothing; the bridge still answers afterwards.
         open(site.url("/bridge/?fire=GoBack"));
-        ASSERT_TRUE(waitForDocument("页面桥测试"));
+        ASSERT_TRUE(waitForDocument(site.url("/bridge/?fire=GoBack"), "页面桥测试"));
         ASSERT_TRUE(clickSetTitle());
         ASSERT_TRUE(waitForPages([](const json& p) { return p.size() == 2 && p[1]["title"] == "新标题"; }))
             << pages().dump();
@@ -99,7 +104,7 @@ TEST_F(Bridge, OpenURLPushesPageOfComposedAddressAndGoBackPopsIt) {
     }
     // On a tab root there is nothing to go back to.
     open(site.url("/bridge/?fire=goBack"));
-    ASSERT_TRUE(waitForDocument("页面桥测试"));
+    ASSERT_TRUE(waitForDocument(site.url("/bridge/?fire=goBack"), "页面桥测试"));
     ASSERT_TRUE(clickSetTitle());
     EXPECT_TRUE(waitForPages([](const json& p) { return p.size() == 1 && p[0]["title"] == "新标题"; }))
         << pages().dump() << client->errorOutput();
@@ -145,7 +150,7 @@ TEST_F(Bridge, QuitAppEndsTheProcessWithStatusZero) {
 TEST_F(Bridge, PageOfAnotherHostCommandsNothing) {
     std::string foreign = "http://localhost:" + std::to_string(site.port()) + "/foreign/";
     open(foreign);
-    ASSERT_TRUE(waitForDocument("外站页面"));
+    ASSERT_TRUE(waitForDocument(foreign, "外站页面"));
     int refused = 0;
     for (const char* id : {"settitle", "copyLink", "openurl", "gotopage", "hidetab", "qqlogin", "quitapp"}) {
         SCOPED_TRACE(id);
