@@ -1,5 +1,7 @@
 #include "kit/web/webkit_web_engine.h"
 
+#include "kit/web/document_address.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -201,10 +203,7 @@ struct WebKitWebEngine::State {
     unsigned mainResourceFailed = 0;  // the load whose main resource failed
     unsigned committed = 0;           // the last load whose page came
     unsigned timedOut = 0;            // the load stopped for want of an answer
-    // WebKit's address names a load whose page has not come yet (it changes as
-    // soon as a load is asked for); the document held is still `committedURL`'s.
-    bool addressAhead = false;
-    std::optional<std::string> committedURL;
+    DocumentAddress document;         // WebKit's address runs ahead of the document held
     // How long a load may wait for its page: the owner's last request's.
     double answerTimeoutSeconds = URLRequest().timeoutSeconds;
     std::string agent;         // the agent asked for, when WebKit would not take it
@@ -319,7 +318,7 @@ struct WebKitWebEngine::Signals {
             // No second window: the page opens in this view.
             webkit_policy_decision_ignore(decision);
             state.ownerLoad = OwnerLoad::Approved;
-            state.addressAhead = true;
+            state.document.asked();
             webkit_web_view_load_request(heldView.get(), navigation.uriRequest.get());
         } else {
             state.textPending = false;
@@ -349,15 +348,14 @@ struct WebKitWebEngine::Signals {
         State& state = *engine->state_;
         if (event == WEBKIT_LOAD_COMMITTED) {
             state.committed = state.loadGeneration;
-            state.addressAhead = false;
-            state.committedURL = committedAddress(view);
+            state.document.committed(committedAddress(view));
             state.requesters->pageCommitted();
             state.memoryWatch->pageCommitted();
             state.atTop = true;  // a new document; it says so if it is restored further down
             state.showingText = std::exchange(state.textPending, false);
         }
         if (event == WEBKIT_LOAD_STARTED) {
-            state.addressAhead = true;
+            state.document.started();
             ++state.loadGeneration;
             state.started = true;
             state.failed = false;
@@ -496,9 +494,8 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
         state_->ownSession.reset(webkit_network_session_new_ephemeral());
         session = state_->ownSession.get();
     }
-    state_->view.reset(
-        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
-                                                   "web-context", webkit::sharedWebContext(), nullptr))));
+    state_->view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "network-session", session, "web-context", webkit::sharedWebContext(), nullptr))));
     WebKitWebView* view = state_->view.get();
     state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -551,11 +548,11 @@ namespace {
 // blank and loading for good.
 bool isPortWebKitRefuses(const std::optional<URL>& url) {
     static constexpr int refused[] = {
-        1,   7,   9,   11,  13,  15,  17,  19,  20,  21,  22,  23,  25,  37,  42,  43,   53,   69,   77,   79,
-        87,  95,  101, 102, 103, 104, 109, 110, 111, 113, 115, 117, 119, 123, 135, 137,  139,  143,  161,  179,
-        389, 427, 465, 512, 513, 514, 515, 526, 530, 531, 532, 540, 548, 554, 556, 563,  587,  601,  636,  989,
-        990, 993, 995, 1719, 1720, 1723, 2049, 3659, 4045, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669,
-        6697, 10080};
+        1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,   42,   43,
+        53,   69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,  111,  113,  115,  117,
+        119,  123,  135,  137,  139,  143,  161,  179,  389,  427,  465,  512,  513,  514,  515,  526,
+        530,  531,  532,  540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719,
+        1720, 1723, 2049, 3659, 4045, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6697, 10080};
     if (!url || !url->isWeb() || !url->port()) return false;
     return std::find(std::begin(refused), std::end(refused), *url->port()) != std::end(refused);
 }
@@ -594,7 +591,7 @@ void WebKitWebEngine::loadRequest(const URLRequest& request) {
             new Refusal{this, state_->alive}, +[](gpointer p) { delete static_cast<Refusal*>(p); });
         return;
     }
-    state_->addressAhead = true;
+    state_->document.asked();
     webkit_web_view_load_request(state_->view.get(), uriRequest.get());
 }
 
@@ -603,7 +600,7 @@ void WebKitWebEngine::loadHTMLString(const std::string& html, const std::optiona
     std::optional<std::string> base = baseURL ? std::optional(URL::escaped(*baseURL)) : std::nullopt;
     state_->text = html;
     state_->textBase = base;
-    state_->addressAhead = true;
+    state_->document.asked();
     webkit_web_view_load_html(state_->view.get(), html.c_str(), base ? base->c_str() : nullptr);
 }
 
@@ -613,7 +610,7 @@ void WebKitWebEngine::reload() {
     // address is no page to decide on), as the first time.
     if (state_->showingText) {
         state_->ownerLoad = OwnerLoad::Text;
-        state_->addressAhead = true;
+        state_->document.asked();
         webkit_web_view_load_html(state_->view.get(), state_->text.c_str(),
                                   state_->textBase ? state_->textBase->c_str() : nullptr);
         return;
@@ -667,18 +664,14 @@ std::optional<std::string> WebKitWebEngine::evaluateJavaScriptAndWait(const std:
 
 std::optional<std::string> WebKitWebEngine::url() const { return viewAddress(state_->view.get()); }
 
-std::optional<std::string> WebKitWebEngine::documentURL() const {
-    // Behind a load asked for, the address of the page that came last; otherwise
-    // WebKit's, which also follows the page's own moves (a fragment, history.pushState).
-    return state_->addressAhead ? state_->committedURL : url();
-}
+std::optional<std::string> WebKitWebEngine::documentURL() const { return state_->document.document(url()); }
 
 bool WebKitWebEngine::isLoading() const { return webkit_web_view_is_loading(state_->view.get()); }
 
 bool WebKitWebEngine::canGoBack() const { return webkit_web_view_can_go_back(state_->view.get()); }
 
 void WebKitWebEngine::goBack() {
-    state_->addressAhead = true;
+    state_->document.asked();
     webkit_web_view_go_back(state_->view.get());
 }
 

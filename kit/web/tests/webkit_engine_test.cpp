@@ -274,17 +274,23 @@ protected:
 // the document its owner would run a script in.
 TEST_F(WebKitEngineTest, APageEndingAfterTheNextIsAskedForEndsAsItself) {
     std::vector<std::string> ended;
-    NotificationCenter::defaultCenter().addObserver(
-        this, kWebViewDidFinishLoadNotification, [&](const Notification& note) {
-            if (note.sender == view.get()) ended.push_back(note.userInfo.at("url"));
-        });
+    NotificationCenter::defaultCenter().addObserver(this, kWebViewDidFinishLoadNotification,
+                                                    [&](const Notification& note) {
+                                                        if (note.sender == view.get())
+                                                            ended.push_back(note.userInfo.at("url"));
+                                                    });
+    {
+        std::lock_guard lock(heldMutex);
+        heldAsked = heldReleased = heldEnded = false;
+    }
     struct Release {
         ~Release() { releaseHeld(); }
     } release;
     URLRequest first;
     first.url = address("/held");
     view->loadRequest(first);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return held(heldAsked); }, waitSeconds));
+    // The page has come and waits for its picture.
+    ASSERT_TRUE(RunLoop::runUntil([&] { return held(heldAsked) && view->documentURL() == first.url; }, waitSeconds));
     // The main loop stands still while the page ends in its own process, so the
     // end is on its way when the next load is asked for.
     releaseHeld();
