@@ -1,7 +1,5 @@
 #include "kit/web/webkit_web_engine.h"
 
-#include "kit/web/document_address.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -13,6 +11,7 @@
 #include "kit/foundation/log.h"
 #include "kit/foundation/text.h"
 #include "kit/net/url.h"
+#include "kit/web/document_address.h"
 #include "kit/web/extension/extension_messages.h"
 #include "kit/web/webkit_error_codes.h"
 #include "kit/web/webkit_memory_watch.h"
@@ -494,8 +493,9 @@ WebKitWebEngine::WebKitWebEngine(WebEngineStorage storage) : state_(std::make_un
         state_->ownSession.reset(webkit_network_session_new_ephemeral());
         session = state_->ownSession.get();
     }
-    state_->view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "network-session", session, "web-context", webkit::sharedWebContext(), nullptr))));
+    state_->view.reset(
+        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session,
+                                                   "web-context", webkit::sharedWebContext(), nullptr))));
     WebKitWebView* view = state_->view.get();
     state_->ownAgent = webkit_settings_get_user_agent(webkit_web_view_get_settings(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decidePolicy), this);
@@ -548,11 +548,11 @@ namespace {
 // blank and loading for good.
 bool isPortWebKitRefuses(const std::optional<URL>& url) {
     static constexpr int refused[] = {
-        1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,   42,   43,
-        53,   69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,  111,  113,  115,  117,
-        119,  123,  135,  137,  139,  143,  161,  179,  389,  427,  465,  512,  513,  514,  515,  526,
-        530,  531,  532,  540,  548,  554,  556,  563,  587,  601,  636,  989,  990,  993,  995,  1719,
-        1720, 1723, 2049, 3659, 4045, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6697, 10080};
+        1,   7,   9,   11,  13,  15,  17,  19,  20,  21,  22,  23,  25,  37,  42,  43,   53,   69,   77,   79,
+        87,  95,  101, 102, 103, 104, 109, 110, 111, 113, 115, 117, 119, 123, 135, 137,  139,  143,  161,  179,
+        389, 427, 465, 512, 513, 514, 515, 526, 530, 531, 532, 540, 548, 554, 556, 563,  587,  601,  636,  989,
+        990, 993, 995, 1719, 1720, 1723, 2049, 3659, 4045, 5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669,
+        6697, 10080};
     if (!url || !url->isWeb() || !url->port()) return false;
     return std::find(std::begin(refused), std::end(refused), *url->port()) != std::end(refused);
 }

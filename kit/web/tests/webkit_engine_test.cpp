@@ -29,6 +29,7 @@
 #include "kit/web/webkit_sandbox.h"
 #include "kit/web/webkit_web_context.h"
 #include "kit/web/webkit_web_engine.h"
+#include "tests/support/harness.h"
 #include "tests/support/loopback_server.h"
 
 namespace kit {
@@ -294,10 +295,7 @@ TEST_F(WebKitEngineTest, APageEndingAfterTheNextIsAskedForEndsAsItself) {
     // The main loop stands still while the page ends in its own process, so the
     // end is on its way when the next load is asked for.
     releaseHeld();
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         !held(heldEnded) && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(held(heldEnded));
+    ASSERT_TRUE(e2e::waitUntil([] { return held(heldEnded); }, waitSeconds));
     URLRequest next;
     next.url = address("/other");
     view->loadRequest(next);
