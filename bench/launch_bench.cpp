@@ -194,6 +194,24 @@ double medianOf(const std::vector<Run>& runs, double Run::*field) {
     return median(values);
 }
 
+// The launch ratio round by round: a subject's run over the other's run of the
+// same round, which shared the machine's state at that moment. Gives the median
+// and the quartiles, so a load that drifts over the whole run moves it less than
+// the ratio of the two medians.
+struct RoundRatios {
+    double median, lower, upper;
+};
+
+RoundRatios roundRatios(const std::vector<Run>& subject, const std::vector<Run>& base) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(subject.size(), base.size()); ++i)
+        ratios.push_back(subject[i].seconds / base[i].seconds);
+    std::sort(ratios.begin(), ratios.end());
+    if (ratios.empty()) return {0, 0, 0};
+    auto at = [&](double q) { return ratios[static_cast<size_t>(q * static_cast<double>(ratios.size() - 1) + 0.5)]; };
+    return {median(ratios), at(0.25), at(0.75)};
+}
+
 double medianKb(const std::vector<Run>& runs, long Run::*field) {
     std::vector<double> values;
     for (const auto& run : runs) values.push_back(static_cast<double>(run.*field));
@@ -265,13 +283,15 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i + 2 < subjects.size(); ++i) {
         const auto& client = subjects[i].runs;
         for (const auto& [name, bare] :
-             {std::pair{"default renderer", &bareDefault}, {"client's renderer and GL", &bareSame}})
-            std::printf("%s against the bare window (%s): ratio %.2f, peak PSS difference %.1f MB, "
-                        "VmHWM sum difference %.1f MB\n",
+             {std::pair{"default renderer", &bareDefault}, {"client's renderer and GL", &bareSame}}) {
+            auto rounds = roundRatios(client, *bare);
+            std::printf("%s against the bare window (%s): ratio %.2f (round by round: median %.2f, middle half "
+                        "%.2f to %.2f), peak PSS difference %.1f MB, VmHWM sum difference %.1f MB\n",
                         subjects[i].label.c_str(), name,
-                        medianOf(client, &Run::seconds) / medianOf(*bare, &Run::seconds),
-                        (medianKb(client, &Run::peakPssKb) - medianKb(*bare, &Run::peakPssKb)) / 1024,
+                        medianOf(client, &Run::seconds) / medianOf(*bare, &Run::seconds), rounds.median, rounds.lower,
+                        rounds.upper, (medianKb(client, &Run::peakPssKb) - medianKb(*bare, &Run::peakPssKb)) / 1024,
                         (medianKb(client, &Run::hwmKb) - medianKb(*bare, &Run::hwmKb)) / 1024);
+        }
     }
     return 0;
 }
